@@ -1,0 +1,240 @@
+#include "app/core/TDM.h"
+
+#include "schema/Catalogo.h"
+
+namespace vestra {
+
+using db::CachedView;
+using db::DbError;
+
+namespace {
+
+const char kSqlProcesso[] = "select * from PROCESSO where COD_PROCESSO = :NUM_CODIGO OR\n"
+                            "REFERENCIA = :NUM_REFERENCIA OR\n"
+                            "REF_CLIENTE = :NUM_REF_CLIENTE OR\n"
+                            "CLIENTE = :NUMCLIENTE OR\n"
+                            "COD_PROCESSO > :NUM_TODOS\n"
+                            "order by COD_PROCESSO";
+
+} // namespace
+
+CachedView *TDM::criar(const QString &tabela, const QString &sql)
+{
+    const schema::TabelaDef &t = schema::tabela(tabela);
+    auto *v = new CachedView(m_conexao, t.visao, t.nome, sql, t.colunas, this);
+    m_visoes.append(v);
+    return v;
+}
+
+void TDM::chaveAoInserir(CachedView *v, const QString &campo)
+{
+    v->setKeyRule(campo);
+    v->onNewRecord = [campo](CachedView &view) { view.assignKey(); };
+}
+
+void TDM::chaveAoGravarNovo(CachedView *v, const QString &campo)
+{
+    v->setKeyRule(campo);
+    auto anterior = v->beforePost;
+    v->beforePost = [anterior](CachedView &view) {
+        if (anterior)
+            anterior(view);
+        if (view.state() == CachedView::State::Inserting)
+            view.assignKey();
+    };
+}
+
+void TDM::carimbarAlteracao(CachedView *v)
+{
+    v->beforePost = [this](CachedView &view) { view.setValue(QStringLiteral("ALTERACAO"), m_clock.stamp()); };
+}
+
+void TDM::gravarSeHouverPendentes(CachedView &v)
+{
+    if (v.hasPendingChanges())
+        v.applyUpdates();
+}
+
+void TDM::gravarAoExcluir(CachedView *v)
+{
+    v->afterPost = &TDM::gravarSeHouverPendentes;
+    v->afterDelete = [](CachedView &view) { view.applyUpdates(); };
+}
+
+TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock)
+{
+    m_conexao.open(params);
+
+    cdsProcesso = criar(QStringLiteral("PROCESSO"), QString::fromLatin1(kSqlProcesso));
+    cdsImportador = criar(QStringLiteral("IMPORTADOR"), QStringLiteral("select * from IMPORTADOR order by CODIGO_IMPORTADOR"));
+    cdsClientes = criar(QStringLiteral("CLIENTES"), QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
+    cdsExportador = criar(QStringLiteral("EXPORTADOR"), QStringLiteral("select * from EXPORTADOR order by CODIGO_EXPORTADOR"));
+    cdsConfiguracao = criar(QStringLiteral("CONFIGURACOES"), QStringLiteral("select * from CONFIGURACOES"));
+    cdsFabricante = criar(QStringLiteral("FABRICANTE"), QStringLiteral("select * from FABRICANTE"));
+    cdsTexto = criar(QStringLiteral("TB_TEXTO"), QStringLiteral("select * from TB_TEXTO order by COD_TEXTO"));
+    cdsUsuario = criar(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
+    cdsSiscomex = criar(QStringLiteral("SISCOMEX"), QStringLiteral("select * from SISCOMEX order by COD_SISCOMEX"));
+    cdsDespachante = criar(QStringLiteral("DESPACHANTE"), QStringLiteral("select * from DESPACHANTE"));
+    cdsConfigUsuarios = criar(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
+    cdsConfigUsuarios->setObjectName(QStringLiteral("cdsConfigUsuarios"));
+    cdsConfiguracoesCertificado = criar(QStringLiteral("CONFIGURACOES_CERTIFICADO"),
+                                        QStringLiteral("select *  from CONFIGURACOES_CERTIFICADO"));
+    cdsLog = criar(QStringLiteral("LOG"), QStringLiteral("select * from LOG"));
+    cdsLog_PRE = criar(QStringLiteral("LOG_PRE"), QStringLiteral("select * from LOG_PRE where LOG = :COD_LOG"));
+    cdsLOG_POS = criar(QStringLiteral("LOG_POS"), QStringLiteral("select * from LOG_POS where LOG = :COD_LOG"));
+    cdsUsuarioPermissao = criar(QStringLiteral("USUARIOS_PERMISSAO"),
+                                QStringLiteral("select * from USUARIOS_PERMISSAO where USUARIOS = :CODIGO"));
+
+    // Nesting and looked-up columns.
+    cdsLog_PRE->setMaster(cdsLog, QStringLiteral("sqlLog_PRE"), {{QStringLiteral("LOG"), QStringLiteral("COD_LOG")}});
+    cdsLOG_POS->setMaster(cdsLog, QStringLiteral("sqlLOG_POS"), {{QStringLiteral("LOG"), QStringLiteral("COD_LOG")}});
+    cdsUsuarioPermissao->setMaster(cdsConfigUsuarios, QString(), {{QStringLiteral("USUARIOS"), QStringLiteral("CODIGO")}});
+    cdsProcesso->setLookupSource(QStringLiteral("CLIENTE_CNPJ"), cdsClientes);
+    cdsProcesso->setLookupSource(QStringLiteral("DESPACHANTE_DESC"), cdsDespachante);
+
+    // Handlers: new keys, stamps and write-back.
+    chaveAoInserir(cdsProcesso, QStringLiteral("COD_PROCESSO"));
+    cdsProcesso->onNewRecord = [this](CachedView &v) {
+        v.assignKey();
+        v.setValue(QStringLiteral("DATA"), m_clock.today());
+    };
+    carimbarAlteracao(cdsProcesso);
+    gravarAoExcluir(cdsProcesso);
+
+    chaveAoInserir(cdsClientes, QStringLiteral("CODIGO"));
+    carimbarAlteracao(cdsClientes);
+    gravarAoExcluir(cdsClientes);
+
+    chaveAoInserir(cdsExportador, QStringLiteral("CODIGO_EXPORTADOR"));
+    gravarAoExcluir(cdsExportador);
+    chaveAoInserir(cdsImportador, QStringLiteral("CODIGO_IMPORTADOR"));
+    gravarAoExcluir(cdsImportador);
+
+    chaveAoInserir(cdsFabricante, QStringLiteral("CODIGO_FABRICANTE"));
+    cdsFabricante->onNewRecord = [](CachedView &v) {
+        v.assignKey();
+        v.setValue(QStringLiteral("CODIGO"), v.value(QStringLiteral("CODIGO_FABRICANTE")));
+    };
+    gravarAoExcluir(cdsFabricante);
+
+    chaveAoInserir(cdsDespachante, QStringLiteral("CODIGO"));
+    gravarAoExcluir(cdsDespachante);
+
+    chaveAoGravarNovo(cdsConfiguracao, QStringLiteral("NR_SERIE"));
+    cdsConfiguracao->afterPost = &TDM::gravarSeHouverPendentes;
+
+    chaveAoGravarNovo(cdsConfiguracoesCertificado, QStringLiteral("COD_CONFIGURACOES_CERT"));
+    gravarAoExcluir(cdsConfiguracoesCertificado);
+
+    for (CachedView *v : {cdsUsuario, cdsConfigUsuarios}) {
+        chaveAoInserir(v, QStringLiteral("CODIGO"));
+        gravarAoExcluir(v);
+    }
+
+    cdsUsuarioPermissao->beforePost = [this](CachedView &v) {
+        if (v.state() == CachedView::State::Inserting)
+            v.setValue(QStringLiteral("USUARIOS"), cdsConfigUsuarios->value(QStringLiteral("CODIGO")));
+    };
+    chaveAoGravarNovo(cdsUsuarioPermissao, QStringLiteral("COD_PERMISSAO"));
+    gravarAoExcluir(cdsUsuarioPermissao);
+
+    chaveAoInserir(cdsSiscomex, QStringLiteral("COD_SISCOMEX"));
+    gravarAoExcluir(cdsSiscomex);
+    chaveAoInserir(cdsTexto, QStringLiteral("COD_TEXTO"));
+    gravarAoExcluir(cdsTexto);
+    // The change-log views have no handlers: deletions wait for the program's end.
+
+    m_iniciais = {cdsImportador, cdsClientes, cdsExportador, cdsConfiguracao, cdsFabricante,
+                  cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
+                  cdsConfiguracoesCertificado, cdsLog, cdsLog_PRE, cdsLOG_POS, cdsUsuarioPermissao};
+}
+
+TDM::~TDM()
+{
+    if (!m_conexao.isOpen())
+        return;
+    gravarPendentes();
+}
+
+CachedView *TDM::visao(const QString &nome) const
+{
+    for (CachedView *v : m_visoes)
+        if (v->objectName() == nome)
+            return v;
+    return nullptr;
+}
+
+void TDM::abrirVisoesIniciais(const Progresso &progresso)
+{
+    const int total = int(m_iniciais.size());
+    for (int i = 0; i < total; ++i) {
+        CachedView *v = m_iniciais[i];
+        if (progresso)
+            progresso(i, total, v->objectName());
+        if (v->isOpen())
+            continue; // a nested view opens with its master
+        try {
+            v->open();
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("Não foi possível carregar o sistema - %1: %2").arg(v->objectName(), e.message()),
+                          e.codes());
+        }
+    }
+}
+
+QStringList TDM::gravarPendentes()
+{
+    QStringList falhas;
+    for (CachedView *v : std::as_const(m_iniciais)) {
+        if (v->master() || !v->isOpen() || !v->hasPendingChanges())
+            continue;
+        try {
+            v->applyUpdates();
+        } catch (const DbError &e) {
+            falhas << e.message();
+        }
+    }
+    return falhas;
+}
+
+int TDM::ProximoCodigo(const QString &Tabela, const QString &Campo, const db::KeyScope &Condicao)
+{
+    if (!schema::existeColuna(Tabela, Campo))
+        throw DbError(QStringLiteral("Coluna desconhecida: %1.%2").arg(Tabela, Campo));
+    for (const auto &c : Condicao)
+        if (!schema::existeColuna(Tabela, c.first))
+            throw DbError(QStringLiteral("Coluna desconhecida: %1.%2").arg(Tabela, c.first));
+    return db::nextKey(m_conexao, Tabela, Campo, Condicao);
+}
+
+bool TDM::ClonarRegistro(const QString &registro, const QString &novoRegistro, CachedView &Cds, int Inicio, int Fim)
+{
+    Q_UNUSED(registro); // the caller's reference of the source, kept for its messages
+    const db::RowPtr origem = Cds.currentRow();
+    if (!origem)
+        throw DbError(QStringLiteral("Não há registro para copiar."));
+    // Take the source's values first: reopening the process view below may
+    // drop the very row being copied.
+    QVector<QVariant> valores(Cds.fieldCount());
+    for (int i = 0; i < Cds.fieldCount(); ++i)
+        valores[i] = Cds.rowValue(*origem, i);
+
+    if (!novoRegistro.isEmpty()) {
+        cdsProcesso->close();
+        cdsProcesso->setParam(QStringLiteral("NUM_REFERENCIA"), novoRegistro);
+        cdsProcesso->open();
+        cdsProcesso->setFilter(db::Filter::equals(QStringLiteral("REFERENCIA"), novoRegistro));
+    }
+
+    Cds.append();
+    const int ultimo = Cds.fieldCount() - Fim;
+    for (int i = Inicio; i <= ultimo && i < Cds.fieldCount(); ++i) {
+        const db::FieldDef &f = Cds.fields()[i];
+        if (f.isStored())
+            Cds.setValue(f.name, valores[i]);
+    }
+    return true;
+}
+
+} // namespace vestra

@@ -1,0 +1,87 @@
+#pragma once
+
+// The data module: the program's one database connection and every shared
+// cached view. Windows read and write data only through these views, so a
+// change made in one window is seen at once in every other.
+
+#include "platform/Clock.h"
+#include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vestra {
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    // Connects; throws db::DbError when the database cannot be opened.
+    TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent = nullptr);
+    // Writes back what the start-up views still hold; failures end quietly
+    // here, so callers report them first with gravarPendentes().
+    ~TDM() override;
+
+    db::Connection &conexao() { return m_conexao; }
+    const Clock &relogio() const { return m_clock; }
+
+    db::CachedView *cdsProcesso = nullptr;
+    db::CachedView *cdsClientes = nullptr;
+    db::CachedView *cdsExportador = nullptr;
+    db::CachedView *cdsImportador = nullptr;
+    db::CachedView *cdsFabricante = nullptr;
+    db::CachedView *cdsDespachante = nullptr;
+    db::CachedView *cdsConfiguracao = nullptr;
+    db::CachedView *cdsConfiguracoesCertificado = nullptr;
+    db::CachedView *cdsUsuario = nullptr;
+    db::CachedView *cdsConfigUsuarios = nullptr;
+    db::CachedView *cdsUsuarioPermissao = nullptr;
+    db::CachedView *cdsSiscomex = nullptr;
+    db::CachedView *cdsTexto = nullptr;
+    db::CachedView *cdsLog = nullptr;
+    db::CachedView *cdsLog_PRE = nullptr;
+    db::CachedView *cdsLOG_POS = nullptr;
+
+    db::CachedView *visao(const QString &nome) const; // null when unknown
+    const QList<db::CachedView *> &visoes() const { return m_visoes; }
+    const QList<db::CachedView *> &visoesIniciais() const { return m_iniciais; }
+
+    // Opens the start-up views in order. progresso(i, total, view) is called
+    // before each one. Throws with the view's name when one cannot be opened.
+    using Progresso = std::function<void(int indice, int total, const QString &visao)>;
+    void abrirVisoesIniciais(const Progresso &progresso = {});
+
+    // Writes back every start-up view that holds pending changes; returns the
+    // reasons of those that could not be written (empty when all were).
+    QStringList gravarPendentes();
+
+    // The key rule: highest stored Campo of Tabela (among the rows whose
+    // columns equal Condicao's values) plus one. Names must be in the
+    // catalogue; values are bound.
+    int ProximoCodigo(const QString &Tabela, const QString &Campo, const db::KeyScope &Condicao = {});
+
+    // Copies Cds's current row into a new row of Cds, columns Inicio to
+    // (columns - Fim), by position. With novoRegistro set, the process view
+    // is first reopened on that reference so the copy lands under it. The new
+    // row is left being inserted for the caller to finish and post.
+    bool ClonarRegistro(const QString &registro, const QString &novoRegistro, db::CachedView &Cds, int Inicio,
+                        int Fim);
+
+private:
+    db::CachedView *criar(const QString &tabela, const QString &sql);
+    void chaveAoInserir(db::CachedView *v, const QString &campo);
+    void chaveAoGravarNovo(db::CachedView *v, const QString &campo);
+    void carimbarAlteracao(db::CachedView *v);
+    static void gravarSeHouverPendentes(db::CachedView &v);
+    static void gravarAoExcluir(db::CachedView *v);
+
+    db::Connection m_conexao;
+    const Clock &m_clock;
+    QList<db::CachedView *> m_visoes;
+    QList<db::CachedView *> m_iniciais;
+};
+
+} // namespace vestra

@@ -1,0 +1,659 @@
+#include "platform/db/Database.h"
+
+#include <ibase.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstring>
+#include <vector>
+
+namespace vestra::db {
+
+namespace {
+
+const QDate kBaseDate(1858, 11, 17);
+
+QString interpret(const ISC_STATUS *status, QList<long> *codes)
+{
+    for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
+        const ISC_STATUS arg = *p++;
+        if (arg == isc_arg_gds && codes)
+            codes->append(long(*p));
+        if (arg == isc_arg_cstring)
+            p += 2;
+        else
+            ++p;
+    }
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *vector = status;
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        parts << QString::fromUtf8(buffer);
+    return parts.join(QStringLiteral("\n"));
+}
+
+void check(const ISC_STATUS *status, const char *what)
+{
+    if (status[0] == 1 && status[1] > 0) {
+        QList<long> codes;
+        QString text = interpret(status, &codes);
+        if (text.isEmpty())
+            text = QString::fromUtf8(what);
+        throw DbError(text, codes);
+    }
+}
+
+void appendDpbString(std::vector<char> &dpb, char tag, const QByteArray &value)
+{
+    dpb.push_back(tag);
+    dpb.push_back(char(value.size()));
+    dpb.insert(dpb.end(), value.begin(), value.end());
+}
+
+XSQLDA *allocDa(int n)
+{
+    auto *da = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n)));
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(n);
+    return da;
+}
+
+struct DaDeleter {
+    void operator()(XSQLDA *da) const { std::free(da); }
+};
+using DaPtr = std::unique_ptr<XSQLDA, DaDeleter>;
+
+} // namespace
+
+DbError::DbError(const QString &message, QList<long> codes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes))
+{
+}
+
+bool DbError::isUniqueViolation() const
+{
+    return hasCode(isc_unique_key_violation) || hasCode(isc_no_dup);
+}
+
+bool DbError::isUpdateConflict() const
+{
+    return hasCode(isc_update_conflict) || hasCode(isc_deadlock) || hasCode(isc_lock_conflict);
+}
+
+static_assert(sizeof(isc_db_handle) == sizeof(unsigned int), "handles are kept as unsigned int");
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (const DbError &) {
+        // The handle is gone either way; nothing a destructor can do about it.
+    }
+}
+
+static std::vector<char> buildDpb(const ConnectionParams &params)
+{
+    std::vector<char> dpb{char(isc_dpb_version1)};
+    appendDpbString(dpb, isc_dpb_user_name, params.user.toUtf8());
+    appendDpbString(dpb, isc_dpb_password, params.password.toUtf8());
+    appendDpbString(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    dpb.push_back(char(isc_dpb_sql_dialect));
+    dpb.push_back(char(1));
+    dpb.push_back(char(SQL_DIALECT_V6));
+    dpb.push_back(char(isc_dpb_utf8_filename));
+    dpb.push_back(char(0));
+    return dpb;
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    if (params.database.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Nenhum banco de dados foi informado."));
+    const std::vector<char> dpb = buildDpb(params);
+    const QByteArray name = params.database.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.data());
+    check(status, "attach");
+    m_handle = handle;
+    m_database = params.database;
+}
+
+void Connection::close()
+{
+    if (!m_handle)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = m_handle;
+    isc_detach_database(status, &handle);
+    m_handle = 0;
+    check(status, "detach");
+}
+
+void Connection::createDatabase(const ConnectionParams &params)
+{
+    // CREATE DATABASE takes the file name and account as literals; none of
+    // them may carry a quote that would end the literal.
+    auto literal = [](const QString &text) {
+        QString escaped = text;
+        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    };
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + literal(params.database)
+                            + QStringLiteral(" USER ") + literal(params.user)
+                            + QStringLiteral(" PASSWORD ") + literal(params.password)
+                            + QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8"))
+                               .toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr);
+    check(status, "create database");
+    isc_detach_database(status, &db);
+    check(status, "detach");
+}
+
+void Connection::executeDirect(const QString &sql, const QVariantList &params)
+{
+    Transaction tx(*this);
+    Statement st(tx, sql);
+    st.bindAll(params);
+    st.execute();
+    tx.commit();
+}
+
+QVariant Connection::queryValue(const QString &sql, const QVariantList &params)
+{
+    Transaction tx(*this, Transaction::Mode::ReadOnly);
+    Statement st(tx, sql);
+    st.bindAll(params);
+    st.execute();
+    QVariant result;
+    if (st.fetch())
+        result = st.value(0);
+    tx.commit();
+    return result;
+}
+
+// --------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection &connection, Mode mode) : m_connection(connection)
+{
+    if (!connection.isOpen())
+        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    // Read committed, seeing the latest committed version, waiting on locks.
+    const char tpb[] = {isc_tpb_version3,
+                        char(mode == Mode::ReadWrite ? isc_tpb_write : isc_tpb_read),
+                        isc_tpb_read_committed,
+                        isc_tpb_rec_version,
+                        isc_tpb_wait};
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle handle = 0;
+    isc_start_transaction(status, &handle, 1, static_cast<isc_db_handle *>(connection.handlePtr()),
+                          short(sizeof tpb), tpb);
+    check(status, "start transaction");
+    m_handle = handle;
+}
+
+Transaction::~Transaction()
+{
+    if (m_handle) {
+        ISC_STATUS_ARRAY status;
+        isc_tr_handle handle = m_handle;
+        isc_rollback_transaction(status, &handle);
+        m_handle = 0;
+    }
+}
+
+void Transaction::commit()
+{
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle handle = m_handle;
+    isc_commit_transaction(status, &handle);
+    check(status, "commit");
+    m_handle = 0;
+}
+
+void Transaction::rollback()
+{
+    if (!m_handle)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle handle = m_handle;
+    isc_rollback_transaction(status, &handle);
+    m_handle = 0;
+    check(status, "rollback");
+}
+
+// ----------------------------------------------------------------- Statement
+
+struct Statement::Impl {
+    Transaction &tx;
+    isc_stmt_handle stmt = 0;
+    DaPtr out;
+    DaPtr in;
+    std::vector<std::vector<char>> outBuffers;
+    std::vector<short> outNulls;
+    std::vector<std::vector<char>> inBuffers;
+    std::vector<short> inNulls;
+    std::vector<ColumnInfo> columns;
+    int statementType = 0;
+    bool cursorOpen = false;
+
+    explicit Impl(Transaction &t) : tx(t) {}
+
+    isc_db_handle *db() { return static_cast<isc_db_handle *>(tx.connection().handlePtr()); }
+    isc_tr_handle *tr() { return static_cast<isc_tr_handle *>(tx.handlePtr()); }
+
+    QByteArray readBlob(ISC_QUAD id)
+    {
+        ISC_STATUS_ARRAY status;
+        isc_blob_handle blob = 0;
+        isc_open_blob2(status, db(), tr(), &blob, &id, 0, nullptr);
+        check(status, "open blob");
+        QByteArray data;
+        char chunk[16384];
+        for (;;) {
+            unsigned short got = 0;
+            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof chunk, chunk);
+            if (rc == 0 || status[1] == isc_segment) {
+                data.append(chunk, got);
+                continue;
+            }
+            if (status[1] == isc_segstr_eof)
+                break;
+            ISC_STATUS_ARRAY ignored;
+            isc_close_blob(ignored, &blob);
+            check(status, "read blob");
+        }
+        isc_close_blob(status, &blob);
+        check(status, "close blob");
+        return data;
+    }
+
+    ISC_QUAD writeBlob(const QByteArray &data)
+    {
+        ISC_STATUS_ARRAY status;
+        isc_blob_handle blob = 0;
+        ISC_QUAD id{};
+        isc_create_blob2(status, db(), tr(), &blob, &id, 0, nullptr);
+        check(status, "create blob");
+        for (qsizetype at = 0; at < data.size();) {
+            const unsigned short n = ushort(qMin<qsizetype>(16384, data.size() - at));
+            isc_put_segment(status, &blob, n, data.constData() + at);
+            if (status[0] == 1 && status[1]) {
+                ISC_STATUS_ARRAY ignored;
+                isc_cancel_blob(ignored, &blob);
+                check(status, "write blob");
+            }
+            at += n;
+        }
+        isc_close_blob(status, &blob);
+        check(status, "close blob");
+        return id;
+    }
+};
+
+Statement::Statement(Transaction &transaction, const QString &sql) : d(std::make_unique<Impl>(transaction))
+{
+    ISC_STATUS_ARRAY status;
+    isc_dsql_allocate_statement(status, d->db(), &d->stmt);
+    check(status, "allocate statement");
+
+    d->out.reset(allocDa(32));
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(status, d->tr(), &d->stmt, 0, text.constData(), SQL_DIALECT_V6, d->out.get());
+    check(status, "prepare");
+    if (d->out->sqld > d->out->sqln) {
+        const int n = d->out->sqld;
+        d->out.reset(allocDa(n));
+        isc_dsql_describe(status, &d->stmt, SQL_DIALECT_V6, d->out.get());
+        check(status, "describe");
+    }
+
+    const char item[] = {isc_info_sql_stmt_type};
+    char info[16];
+    isc_dsql_sql_info(status, &d->stmt, sizeof item, item, sizeof info, info);
+    check(status, "statement info");
+    if (info[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(info + 1, 2));
+        d->statementType = int(isc_vax_integer(info + 3, len));
+    }
+
+    const int n = d->out->sqld;
+    d->outBuffers.resize(size_t(n));
+    d->outNulls.assign(size_t(n), 0);
+    d->columns.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR &var = d->out->sqlvar[i];
+        const int type = var.sqltype & ~1;
+        size_t bytes = size_t(var.sqllen);
+        if (type == SQL_VARYING)
+            bytes += sizeof(short);
+        d->outBuffers[size_t(i)].resize(bytes + 1);
+        var.sqldata = d->outBuffers[size_t(i)].data();
+        var.sqlind = &d->outNulls[size_t(i)];
+        var.sqltype = short(type | 1);
+        ColumnInfo &c = d->columns[size_t(i)];
+        c.name = QString::fromUtf8(var.aliasname, var.aliasname_length);
+        c.relation = QString::fromUtf8(var.relname, var.relname_length);
+        c.sqlType = type;
+        c.subType = var.sqlsubtype;
+        c.scale = var.sqlscale;
+        c.length = var.sqllen;
+    }
+
+    d->in.reset(allocDa(1));
+    isc_dsql_describe_bind(status, &d->stmt, SQL_DIALECT_V6, d->in.get());
+    check(status, "describe parameters");
+    if (d->in->sqld > d->in->sqln) {
+        const int m = d->in->sqld;
+        d->in.reset(allocDa(m));
+        isc_dsql_describe_bind(status, &d->stmt, SQL_DIALECT_V6, d->in.get());
+        check(status, "describe parameters");
+    }
+    const int m = d->in->sqld;
+    d->inBuffers.resize(size_t(m));
+    d->inNulls.assign(size_t(m), -1);
+    for (int i = 0; i < m; ++i) {
+        XSQLVAR &var = d->in->sqlvar[i];
+        var.sqltype = short((var.sqltype & ~1) | 1);
+        var.sqlind = &d->inNulls[size_t(i)];
+        var.sqldata = nullptr;
+    }
+}
+
+Statement::~Statement()
+{
+    if (d->stmt) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &d->stmt, DSQL_drop);
+    }
+}
+
+int Statement::parameterCount() const
+{
+    return d->in->sqld;
+}
+
+void Statement::bindAll(const QVariantList &values)
+{
+    if (values.size() != parameterCount())
+        throw DbError(QStringLiteral("Número de parâmetros incorreto (%1 esperados, %2 informados).")
+                          .arg(parameterCount())
+                          .arg(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        bind(i, values[i]);
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    if (index < 0 || index >= d->in->sqld)
+        throw DbError(QStringLiteral("Parâmetro %1 inexistente.").arg(index));
+    XSQLVAR &var = d->in->sqlvar[index];
+    std::vector<char> &buf = d->inBuffers[size_t(index)];
+    short &isNull = d->inNulls[size_t(index)];
+    const int described = var.sqltype & ~1;
+    if (!value.isValid() || value.isNull()) {
+        isNull = -1;
+        // Keep the described type; the engine only looks at the indicator.
+        buf.assign(size_t(qMax<int>(var.sqllen, 8)) + sizeof(short), 0);
+        var.sqltype = short(described | 1);
+        var.sqldata = buf.data();
+        return;
+    }
+    isNull = 0;
+    auto setFixed = [&](int type, const void *data, size_t len, short scale = 0) {
+        buf.assign(static_cast<const char *>(data), static_cast<const char *>(data) + len);
+        var.sqltype = short(type | 1);
+        var.sqllen = short(len);
+        var.sqlscale = scale;
+        var.sqldata = buf.data();
+    };
+    auto setText = [&](const QByteArray &bytes) {
+        // Sent as VARCHAR in the connection character set; the engine converts
+        // to the column's type and refuses what does not fit.
+        buf.resize(sizeof(short) + size_t(bytes.size()));
+        const short len = short(bytes.size());
+        std::memcpy(buf.data(), &len, sizeof len);
+        std::memcpy(buf.data() + sizeof len, bytes.constData(), size_t(bytes.size()));
+        var.sqltype = short(SQL_VARYING | 1);
+        var.sqllen = short(bytes.size());
+        var.sqlscale = 0;
+        var.sqlsubtype = 0;
+        var.sqldata = buf.data();
+    };
+
+    if (described == SQL_BLOB) {
+        const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                          : value.toString().toUtf8();
+        const ISC_QUAD id = d->writeBlob(bytes);
+        setFixed(SQL_BLOB, &id, sizeof id);
+        var.sqlsubtype = short(d->in->sqlvar[index].sqlsubtype);
+        return;
+    }
+
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        if (described == SQL_BOOLEAN) {
+            const char b = value.toBool() ? 1 : 0;
+            setFixed(SQL_BOOLEAN, &b, 1);
+        } else {
+            const ISC_INT64 v = value.toBool() ? 1 : 0;
+            setFixed(SQL_INT64, &v, sizeof v);
+        }
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+        const ISC_INT64 v = value.toLongLong();
+        setFixed(SQL_INT64, &v, sizeof v);
+        return;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double v = value.toDouble();
+        setFixed(SQL_DOUBLE, &v, sizeof v);
+        return;
+    }
+    case QMetaType::QDate: {
+        const ISC_DATE v = ISC_DATE(kBaseDate.daysTo(value.toDate()));
+        setFixed(SQL_TYPE_DATE, &v, sizeof v);
+        return;
+    }
+    case QMetaType::QTime: {
+        const ISC_TIME v = ISC_TIME(QTime(0, 0).msecsTo(value.toTime()) * 10);
+        setFixed(SQL_TYPE_TIME, &v, sizeof v);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        ISC_TIMESTAMP v;
+        v.timestamp_date = ISC_DATE(kBaseDate.daysTo(dt.date()));
+        v.timestamp_time = ISC_TIME(QTime(0, 0).msecsTo(dt.time()) * 10);
+        setFixed(SQL_TIMESTAMP, &v, sizeof v);
+        return;
+    }
+    case QMetaType::QByteArray:
+        setText(value.toByteArray());
+        return;
+    default:
+        setText(value.toString().toUtf8());
+        return;
+    }
+}
+
+void Statement::execute()
+{
+    ISC_STATUS_ARRAY status;
+    if (d->cursorOpen) {
+        isc_dsql_free_statement(status, &d->stmt, DSQL_close);
+        d->cursorOpen = false;
+    }
+    for (int i = 0; i < d->in->sqld; ++i) {
+        XSQLVAR &var = d->in->sqlvar[i];
+        if (!var.sqldata) { // never bound: SQL NULL
+            d->inNulls[size_t(i)] = -1;
+            d->inBuffers[size_t(i)].assign(size_t(qMax<int>(var.sqllen, 8)) + sizeof(short), 0);
+            var.sqldata = d->inBuffers[size_t(i)].data();
+        }
+    }
+    XSQLDA *in = d->in->sqld > 0 ? d->in.get() : nullptr;
+    const bool singleton = d->statementType == isc_info_sql_stmt_exec_procedure;
+    if (singleton)
+        isc_dsql_execute2(status, d->tr(), &d->stmt, SQL_DIALECT_V6, in, d->out.get());
+    else
+        isc_dsql_execute(status, d->tr(), &d->stmt, SQL_DIALECT_V6, in);
+    check(status, "execute");
+    d->cursorOpen = d->statementType == isc_info_sql_stmt_select
+                    || d->statementType == isc_info_sql_stmt_select_for_upd;
+}
+
+bool Statement::fetch()
+{
+    if (!d->cursorOpen)
+        return false;
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS rc = isc_dsql_fetch(status, &d->stmt, SQL_DIALECT_V6, d->out.get());
+    if (rc == 100) {
+        isc_dsql_free_statement(status, &d->stmt, DSQL_close);
+        d->cursorOpen = false;
+        return false;
+    }
+    check(status, "fetch");
+    return true;
+}
+
+int Statement::columnCount() const
+{
+    return int(d->columns.size());
+}
+
+const ColumnInfo &Statement::column(int index) const
+{
+    return d->columns.at(size_t(index));
+}
+
+static QVariant scaled(qint64 v, int scale)
+{
+    if (scale >= 0)
+        return QVariant(v);
+    double f = double(v);
+    for (int s = scale; s < 0; ++s)
+        f /= 10.0;
+    return QVariant(f);
+}
+
+QVariant Statement::value(int index) const
+{
+    const XSQLVAR &var = d->out->sqlvar[index];
+    if (d->outNulls[size_t(index)] < 0)
+        return {};
+    const char *data = var.sqldata;
+    switch (var.sqltype & ~1) {
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, data, sizeof len);
+        if (var.sqlsubtype == 1) // OCTETS
+            return QByteArray(data + sizeof len, len);
+        return QString::fromUtf8(data + sizeof len, len);
+    }
+    case SQL_TEXT: {
+        if (var.sqlsubtype == 1)
+            return QByteArray(data, var.sqllen);
+        // Fixed text comes padded with blanks up to its size in bytes.
+        int len = var.sqllen;
+        while (len > 0 && data[len - 1] == ' ')
+            --len;
+        return QString::fromUtf8(data, len);
+    }
+    case SQL_SHORT: {
+        short v;
+        std::memcpy(&v, data, sizeof v);
+        return var.sqlscale < 0 ? scaled(v, var.sqlscale) : QVariant(int(v));
+    }
+    case SQL_LONG: {
+        ISC_LONG v;
+        std::memcpy(&v, data, sizeof v);
+        return var.sqlscale < 0 ? scaled(v, var.sqlscale) : QVariant(int(v));
+    }
+    case SQL_INT64: {
+        ISC_INT64 v;
+        std::memcpy(&v, data, sizeof v);
+        return scaled(v, var.sqlscale);
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, data, sizeof v);
+        return double(v);
+    }
+    case SQL_DOUBLE: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE v;
+        std::memcpy(&v, data, sizeof v);
+        return kBaseDate.addDays(v);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME v;
+        std::memcpy(&v, data, sizeof v);
+        return QTime(0, 0).addMSecs(int(v / 10));
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP v;
+        std::memcpy(&v, data, sizeof v);
+        return QDateTime(kBaseDate.addDays(v.timestamp_date), QTime(0, 0).addMSecs(int(v.timestamp_time / 10)));
+    }
+    case SQL_BOOLEAN:
+        return bool(*data);
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, data, sizeof id);
+        const QByteArray bytes = d->readBlob(id);
+        if (var.sqlsubtype == 1)
+            return QString::fromUtf8(bytes);
+        return bytes;
+    }
+    default:
+        throw DbError(QStringLiteral("Tipo de coluna não suportado: %1").arg(var.sqltype & ~1));
+    }
+}
+
+long long Statement::rowsAffected() const
+{
+    ISC_STATUS_ARRAY status;
+    const char item[] = {isc_info_sql_records};
+    char info[64];
+    isc_dsql_sql_info(status, &d->stmt, sizeof item, item, sizeof info, info);
+    check(status, "statement info");
+    if (info[0] != isc_info_sql_records)
+        return 0;
+    long long total = 0;
+    const char *p = info + 3;
+    while (*p != isc_info_end) {
+        const char kind = *p++;
+        const short len = short(isc_vax_integer(p, 2));
+        p += 2;
+        const long count = long(isc_vax_integer(p, len));
+        p += len;
+        if (kind == isc_info_req_update_count || kind == isc_info_req_delete_count
+            || kind == isc_info_req_insert_count)
+            total += count;
+    }
+    return total;
+}
+
+} // namespace vestra::db

@@ -1,0 +1,128 @@
+#pragma once
+
+// Thin access layer over the Firebird client library (libfbclient).
+//
+// We talk to fbclient directly rather than through a generic SQL layer because
+// the program needs control that such layers do not give: read-committed
+// transactions that wait on locks, creating database files, the number of rows
+// an update matched, and the engine's error codes (to tell a duplicate key from
+// other refusals).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vestra::db {
+
+// Everything needed to attach. A database string without a server part
+// ("/path/file.fdb") opens the file with the embedded engine; "host:path" or
+// "host/port:path" goes through a Firebird server.
+struct ConnectionParams {
+    QString database;
+    QString user;
+    QString password;
+};
+
+// A failure reported by the database or the client library. message() is the
+// engine's own text; codes() are the engine's error codes in order.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, QList<long> codes = {});
+    QString message() const { return m_message; }
+    const QList<long> &codes() const { return m_codes; }
+    bool hasCode(long code) const { return m_codes.contains(code); }
+    bool isUniqueViolation() const;
+    bool isUpdateConflict() const;
+
+private:
+    QString m_message;
+    QList<long> m_codes;
+};
+
+class Connection;
+
+class Transaction {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+    Transaction(Connection &connection, Mode mode = Mode::ReadWrite);
+    ~Transaction(); // rolls back when neither committed nor rolled back
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_handle != 0; }
+    Connection &connection() const { return m_connection; }
+    void *handlePtr() { return &m_handle; }
+
+private:
+    Connection &m_connection;
+    unsigned int m_handle = 0;
+};
+
+struct ColumnInfo {
+    QString name;     // alias as returned by the database
+    QString relation; // table it comes from, when any
+    int sqlType = 0;  // engine type without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    int length = 0;   // bytes
+};
+
+// A prepared statement with positional "?" parameters, bound to one transaction.
+class Statement {
+public:
+    Statement(Transaction &transaction, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    int parameterCount() const;
+    void bind(int index, const QVariant &value); // an invalid or null QVariant binds SQL NULL
+    void bindAll(const QVariantList &values);
+
+    // Runs the statement. For a select, rows are then read with fetch().
+    void execute();
+    bool fetch();
+    int columnCount() const;
+    const ColumnInfo &column(int index) const;
+    QVariant value(int index) const; // null reads as an invalid QVariant
+    // Rows inserted, updated or deleted by the last execute().
+    long long rowsAffected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const { return m_handle != 0; }
+    const QString &databaseString() const { return m_database; }
+    void *handlePtr() { return &m_handle; }
+
+    // Creates a new database file (SQL dialect 3, UTF8) and leaves it closed.
+    static void createDatabase(const ConnectionParams &params);
+
+    // Conveniences, each in a transaction of its own that is committed.
+    void executeDirect(const QString &sql, const QVariantList &params = {});
+    QVariant queryValue(const QString &sql, const QVariantList &params = {});
+
+private:
+    unsigned int m_handle = 0;
+    QString m_database;
+};
+
+} // namespace vestra::db

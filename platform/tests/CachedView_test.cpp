@@ -1,0 +1,289 @@
+#include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+#include "platform/db/ViewModel.h"
+#include "testing/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vestra;
+using db::CachedView;
+using db::FieldType;
+using db::Filter;
+
+namespace {
+
+QVector<db::FieldDef> itemFields()
+{
+    return {db::storedField(QStringLiteral("ID"), FieldType::Integer, 0, true),
+            db::storedField(QStringLiteral("NOME"), FieldType::Text, 30),
+            db::storedField(QStringLiteral("QTD"), FieldType::Integer),
+            db::storedField(QStringLiteral("OBS"), FieldType::Memo)};
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    fixtures::TempDatabase temp{fixtures::TempDatabase::Schema::Empty};
+    db::Connection c;
+    db::Connection other; // a second workstation
+
+    void SetUp() override
+    {
+        c.open(temp.params());
+        other.open(temp.params());
+        c.executeDirect(QStringLiteral("CREATE TABLE ITEM (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), "
+                                       "QTD INTEGER, OBS BLOB SUB_TYPE TEXT)"));
+        c.executeDirect(QStringLiteral("CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), ALT VARCHAR(14))"));
+        c.executeDirect(QStringLiteral("CREATE TABLE FILHO (PAI INTEGER NOT NULL, ID INTEGER NOT NULL, TXT VARCHAR(30), "
+                                       "PRIMARY KEY (PAI, ID), FOREIGN KEY (PAI) REFERENCES PAI (ID) "
+                                       "ON DELETE CASCADE ON UPDATE CASCADE)"));
+    }
+
+    std::unique_ptr<CachedView> items(db::Connection &conn)
+    {
+        auto v = std::make_unique<CachedView>(conn, QStringLiteral("cdsItem"), QStringLiteral("ITEM"),
+                                              QStringLiteral("select * from ITEM order by ID"), itemFields());
+        v->setKeyRule(QStringLiteral("ID"));
+        v->onNewRecord = [](CachedView &view) { view.assignKey(); };
+        v->afterPost = [](CachedView &view) {
+            if (view.hasPendingChanges())
+                view.applyUpdates();
+        };
+        v->afterDelete = [](CachedView &view) { view.applyUpdates(); };
+        return v;
+    }
+
+    int count(const QString &sql, const QVariantList &params = {})
+    {
+        return c.queryValue(sql, params).toInt();
+    }
+
+    void addItem(CachedView &v, const QString &nome, int qtd = 0)
+    {
+        v.append();
+        v.setValue(QStringLiteral("NOME"), nome);
+        v.setValue(QStringLiteral("QTD"), qtd);
+        v.post();
+    }
+};
+
+} // namespace
+
+TEST_F(ViewTest, FiltersCompareLiterallyIgnoringCase)
+{
+    auto v = items(c);
+    v->open();
+    for (const char *n : {"D'AGUA-01", "Agua mole", "50% off", "50 pct", "A_B", "AXB"})
+        addItem(*v, QString::fromUtf8(n), 7);
+    addItem(*v, QStringLiteral("outro"), 17);
+
+    struct Case {
+        Filter filter;
+        QStringList expected;
+    } cases[] = {
+        {Filter::equals(QStringLiteral("NOME"), QStringLiteral("d'agua-01")), {"D'AGUA-01"}},
+        {Filter::equals(QStringLiteral("NOME"), QStringLiteral("agua")), {}},
+        {Filter::contains(QStringLiteral("NOME"), QStringLiteral("AGUA")), {"D'AGUA-01", "Agua mole"}},
+        {Filter::contains(QStringLiteral("NOME"), QStringLiteral("50%")), {"50% off"}},
+        {Filter::contains(QStringLiteral("NOME"), QStringLiteral("A_B")), {"A_B"}},
+        {Filter::equals(QStringLiteral("QTD"), QStringLiteral("17")), {"outro"}},
+        {Filter::contains(QStringLiteral("QTD"), QStringLiteral("7")), {"D'AGUA-01", "Agua mole", "50% off", "50 pct", "A_B", "AXB", "outro"}},
+        {Filter::equals(QStringLiteral("NOME"), QStringLiteral("axb")).orElse(Filter::equals(QStringLiteral("NOME"), QStringLiteral("OUTRO"))),
+         {"AXB", "outro"}},
+    };
+    for (const Case &k : cases) {
+        v->setFilter(k.filter);
+        QStringList got;
+        for (int i = 0; i < v->recordCount(); ++i)
+            got << v->value(i, v->fieldIndex(QStringLiteral("NOME"))).toString();
+        EXPECT_EQ(got, k.expected);
+    }
+    v->clearFilter();
+    EXPECT_EQ(v->recordCount(), 7);
+}
+
+TEST_F(ViewTest, WritesInsertsUpdatesAndDeletesAtOnce)
+{
+    auto v = items(c);
+    v->open();
+    addItem(*v, QStringLiteral("um"), 1);
+    addItem(*v, QStringLiteral("dois"), 2);
+    EXPECT_FALSE(v->hasPendingChanges());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 2);
+    EXPECT_EQ(v->value(QStringLiteral("ID")).toInt(), 2);
+
+    ASSERT_TRUE(v->locate(QStringLiteral("NOME"), QStringLiteral("UM")));
+    v->edit();
+    v->setValue(QStringLiteral("QTD"), 10);
+    v->setValue(QStringLiteral("OBS"), QStringLiteral("observação longa"));
+    v->post();
+    EXPECT_EQ(count(QStringLiteral("SELECT QTD FROM ITEM WHERE ID = 1")), 10);
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT OBS FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("observação longa"));
+
+    // The update found its row by the values as read, memo aside.
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("um!"));
+    v->post();
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("um!"));
+
+    v->remove();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 1);
+    v->refresh();
+    EXPECT_EQ(v->recordCount(), 1);
+}
+
+TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
+{
+    auto v = items(c);
+    v->open();
+    addItem(*v, QStringLiteral("um"), 1);
+
+    // Another workstation changes the row after we read it.
+    other.executeDirect(QStringLiteral("UPDATE ITEM SET QTD = 5 WHERE ID = 1"));
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("meu"));
+    try {
+        v->post();
+        FAIL() << "a lost update was accepted";
+    } catch (const db::WriteBackError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("outra estação"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(v->hasPendingChanges());
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("um"));
+
+    // Deleting a row someone else removed is refused too.
+    v->refresh();
+    other.executeDirect(QStringLiteral("DELETE FROM ITEM"));
+    EXPECT_THROW(v->remove(), db::WriteBackError);
+    EXPECT_TRUE(v->hasPendingChanges());
+}
+
+TEST_F(ViewTest, KeyCollisionGetsAFreshKeyAndNothingIsLost)
+{
+    auto mine = items(c);
+    auto theirs = items(other);
+    mine->open();
+    theirs->open();
+    // Both take key 1 before either writes; the keys meet.
+    mine->afterPost = nullptr;
+    addItem(*mine, QStringLiteral("meu"));
+    addItem(*theirs, QStringLiteral("deles"));
+    EXPECT_EQ(mine->value(QStringLiteral("ID")).toInt(), 1);
+    mine->applyUpdates();
+    EXPECT_EQ(mine->value(QStringLiteral("ID")).toInt(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 2);
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 2")).toString(), QStringLiteral("meu"));
+}
+
+TEST_F(ViewTest, RequiredAndOversizedValuesAreRefusedBeforeWriting)
+{
+    auto v = items(c);
+    v->open();
+    v->append();
+    EXPECT_THROW(v->setValue(QStringLiteral("NOME"), QString(31, QLatin1Char('x'))), db::DbError);
+    EXPECT_THROW(v->setValue(QStringLiteral("QTD"), QStringLiteral("abc")), db::DbError);
+    v->setValue(QStringLiteral("ID"), QVariant());
+    EXPECT_THROW(v->post(), db::DbError);
+    EXPECT_EQ(v->state(), CachedView::State::Inserting);
+    v->cancel();
+    EXPECT_EQ(v->recordCount(), 0);
+}
+
+namespace {
+
+struct Tree {
+    std::unique_ptr<CachedView> pai;
+    std::unique_ptr<CachedView> filho;
+};
+
+Tree makeTree(db::Connection &c)
+{
+    Tree t;
+    t.pai = std::make_unique<CachedView>(
+        c, QStringLiteral("cdsPai"), QStringLiteral("PAI"), QStringLiteral("select * from PAI order by ID"),
+        QVector<db::FieldDef>{db::storedField(QStringLiteral("ID"), FieldType::Integer, 0, true),
+                              db::storedField(QStringLiteral("NOME"), FieldType::Text, 30),
+                              db::storedField(QStringLiteral("ALT"), FieldType::Text, 14)});
+    t.filho = std::make_unique<CachedView>(
+        c, QStringLiteral("cdsPai_Filho"), QStringLiteral("FILHO"),
+        QStringLiteral("select * from FILHO where PAI = :ID order by ID"),
+        QVector<db::FieldDef>{db::storedField(QStringLiteral("PAI"), FieldType::Integer, 0, true),
+                              db::storedField(QStringLiteral("ID"), FieldType::Integer, 0, true),
+                              db::storedField(QStringLiteral("TXT"), FieldType::Text, 30)});
+    t.filho->setMaster(t.pai.get(), QStringLiteral("sqlFilho"), {{QStringLiteral("PAI"), QStringLiteral("ID")}});
+    t.pai->setKeyRule(QStringLiteral("ID"));
+    t.pai->onNewRecord = [](CachedView &v) { v.assignKey(); };
+    t.pai->beforePost = [](CachedView &v) { v.setValue(QStringLiteral("ALT"), QStringLiteral("20261213080000")); };
+    t.pai->afterPost = [](CachedView &v) {
+        if (v.hasPendingChanges())
+            v.applyUpdates();
+    };
+    t.pai->afterDelete = [](CachedView &v) { v.applyUpdates(); };
+    t.filho->setKeyRule(QStringLiteral("ID"), {QStringLiteral("PAI")});
+    t.filho->onNewRecord = [](CachedView &v) { v.assignKey(); };
+    t.filho->afterPost = [](CachedView &v) {
+        if (v.hasPendingChanges())
+            v.master()->post();
+    };
+    t.filho->afterDelete = [](CachedView &v) { v.applyUpdates(); };
+    return t;
+}
+
+} // namespace
+
+TEST_F(ViewTest, NestedRowsFollowTheirParentAndAreWrittenWithItsBatch)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (1, 'existente')"));
+    c.executeDirect(QStringLiteral("INSERT INTO FILHO VALUES (1, 1, 'a')"));
+    c.executeDirect(QStringLiteral("INSERT INTO FILHO VALUES (1, 2, 'b')"));
+    Tree t = makeTree(c);
+    t.pai->open();
+    EXPECT_TRUE(t.filho->isOpen());
+    EXPECT_EQ(t.filho->recordCount(), 2);
+
+    // A new parent and its children, posted child first, go out as one batch
+    // with the parent's insert ahead of its children's.
+    t.pai->append();
+    EXPECT_EQ(t.filho->recordCount(), 0);
+    t.pai->setValue(QStringLiteral("NOME"), QStringLiteral("novo"));
+    t.filho->append();
+    EXPECT_EQ(t.filho->value(QStringLiteral("PAI")).toInt(), 2);
+    t.filho->setValue(QStringLiteral("TXT"), QStringLiteral("x"));
+    t.filho->post(); // posts the parent, whose after-post writes the tree
+    EXPECT_FALSE(t.pai->hasPendingChanges());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FILHO WHERE PAI = 2")), 1);
+    // Keys within a parent restart at 1.
+    EXPECT_EQ(count(QStringLiteral("SELECT ID FROM FILHO WHERE PAI = 2")), 1);
+
+    // Editing a child puts the parent into editing.
+    t.pai->first();
+    EXPECT_EQ(t.filho->recordCount(), 2);
+    t.filho->edit();
+    EXPECT_EQ(t.pai->state(), CachedView::State::Editing);
+    t.filho->setValue(QStringLiteral("TXT"), QStringLiteral("a2"));
+    t.filho->post();
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT TXT FROM FILHO WHERE PAI = 1 AND ID = 1")).toString(), QStringLiteral("a2"));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT ALT FROM PAI WHERE ID = 1")).toString(), QStringLiteral("20261213080000"));
+
+    // Deleting a parent sends its delete only; the cascade takes the children.
+    t.pai->remove();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAI WHERE ID = 1")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FILHO WHERE PAI = 1")), 0);
+    EXPECT_EQ(t.filho->recordCount(), 1); // now following parent 2
+}
+
+TEST_F(ViewTest, ModelShowsAndEditsTheView)
+{
+    auto v = items(c);
+    v->open();
+    addItem(*v, QStringLiteral("um"), 1);
+    db::ViewModel model(*v);
+    ASSERT_EQ(model.rowCount(), 1);
+    const int nome = model.columnOf(QStringLiteral("NOME"));
+    EXPECT_EQ(model.data(model.index(0, nome)).toString(), QStringLiteral("um"));
+    EXPECT_TRUE(model.setData(model.index(0, nome), QStringLiteral("uno")));
+    EXPECT_EQ(v->state(), CachedView::State::Editing);
+    v->post();
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("uno"));
+    addItem(*v, QStringLiteral("dois"), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+}

@@ -1,0 +1,106 @@
+#include "platform/db/Database.h"
+#include "platform/db/NamedParameters.h"
+#include "testing/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+
+using namespace vestra;
+using vestra::db::Connection;
+using vestra::db::DbError;
+
+TEST(NamedParameters, TurnsNamesIntoPositionsLeavingLiteralsAlone)
+{
+    struct Case {
+        const char *in;
+        const char *sql;
+        QStringList names;
+    } cases[] = {
+        {"select * from T where A = :X or B = :y", "select * from T where A = ? or B = ?", {"X", "Y"}},
+        {"where A = ':NOT' and B = :P", "where A = ':NOT' and B = ?", {"P"}},
+        {"where A = 'it''s :NO' and B=:P1", "where A = 'it''s :NO' and B=?", {"P1"}},
+        {"-- :C\nwhere A = :X", "-- :C\nwhere A = ?", {"X"}},
+        {"where A = :X or B = :X", "where A = ? or B = ?", {"X", "X"}},
+        {"select 1 from RDB$DATABASE", "select 1 from RDB$DATABASE", {}},
+    };
+    for (const Case &c : cases) {
+        const auto parsed = db::parseNamedParameters(QString::fromUtf8(c.in));
+        EXPECT_EQ(parsed.sql, QString::fromUtf8(c.sql)) << c.in;
+        EXPECT_EQ(parsed.names, c.names) << c.in;
+    }
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    fixtures::TempDatabase temp{fixtures::TempDatabase::Schema::Empty};
+    Connection c;
+    void SetUp() override
+    {
+        c.open(temp.params());
+        c.executeDirect(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(10), FIX CHAR(2), "
+                                       "D DATE, TS TIMESTAMP, DBL DOUBLE PRECISION, MEMO BLOB SUB_TYPE TEXT, "
+                                       "NUM NUMERIC(15,2))"));
+    }
+};
+
+TEST_F(DatabaseTest, ValuesRoundTripWithTheirTypes)
+{
+    const QDate d(2026, 12, 13);
+    const QDateTime ts(d, QTime(8, 30, 15, 250));
+    const QString memo = QString(40000, QLatin1Char('x')) + QStringLiteral("ção");
+    c.executeDirect(QStringLiteral("INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {1, QStringLiteral("Ação'é"), QStringLiteral("S"), d, ts, 32.75, memo, 12.34});
+    c.executeDirect(QStringLiteral("INSERT INTO T (ID) VALUES (?)"), {2});
+
+    db::Transaction tx(c);
+    db::Statement st(tx, QStringLiteral("SELECT TXT, FIX, D, TS, DBL, MEMO, NUM FROM T ORDER BY ID"));
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toString(), QStringLiteral("Ação'é"));
+    EXPECT_EQ(st.value(1).toString(), QStringLiteral("S")); // fixed text comes without its padding
+    EXPECT_EQ(st.value(2).toDate(), d);
+    EXPECT_EQ(st.value(3).toDateTime(), ts);
+    EXPECT_DOUBLE_EQ(st.value(4).toDouble(), 32.75);
+    EXPECT_EQ(st.value(5).toString(), memo);
+    EXPECT_DOUBLE_EQ(st.value(6).toDouble(), 12.34);
+    ASSERT_TRUE(st.fetch());
+    for (int i = 0; i < st.columnCount(); ++i)
+        EXPECT_FALSE(st.value(i).isValid()) << i;
+    EXPECT_FALSE(st.fetch());
+}
+
+TEST_F(DatabaseTest, ReportsRowsAffectedAndTellsDuplicateKeys)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT) VALUES (1, 'a')"));
+    c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT) VALUES (2, 'a')"));
+    {
+        db::Transaction tx(c);
+        db::Statement st(tx, QStringLiteral("UPDATE T SET TXT = 'b' WHERE TXT = ?"));
+        st.bind(0, QStringLiteral("a"));
+        st.execute();
+        EXPECT_EQ(st.rowsAffected(), 2);
+        st.bind(0, QStringLiteral("zz"));
+        st.execute();
+        EXPECT_EQ(st.rowsAffected(), 0);
+        tx.commit();
+    }
+    try {
+        c.executeDirect(QStringLiteral("INSERT INTO T (ID) VALUES (?)"), {1});
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    }
+    // A value too long for its column is refused, never cut.
+    EXPECT_THROW(c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT) VALUES (3, ?)"), {QString(11, QLatin1Char('a'))}),
+                 DbError);
+}
+
+TEST(Database, OpeningAMissingFileOrNoDatabaseFailsWithAReason)
+{
+    Connection c;
+    EXPECT_THROW(c.open(fixtures::testAccount(QStringLiteral("/nonexistent/folder/x.fdb"))), DbError);
+    EXPECT_THROW(c.open(fixtures::testAccount(QString())), DbError);
+    EXPECT_FALSE(c.isOpen());
+}
