@@ -191,6 +191,7 @@ std::shared_ptr<RowSet> CachedView::fetch(const QHash<QString, QVariant> &params
             throw DbError(QStringLiteral("%1: a coluna %2 não veio do banco de dados.").arg(m_name, m_fields[f].name));
 
     const int n = int(m_fields.size());
+    set->rows.reserve(256);
     while (st.fetch()) {
         auto row = std::make_shared<Row>();
         row->values.resize(n);
@@ -509,8 +510,12 @@ QVariant CachedView::value(const QString &fieldName) const
 
 QVariant CachedView::value(int row, int f) const
 {
-    const RowPtr r = rowAt(row);
-    return r ? rowValue(*r, f) : QVariant();
+    if (row < 0 || row >= m_visible.size() || f < 0 || f >= m_fields.size())
+        return {};
+    const Row &r = *m_rows->rows[m_visible[row]];
+    if (m_fields[f].kind == FieldKind::Stored) // the common case, read straight from the row
+        return r.values[f];
+    return rowValue(r, f);
 }
 
 bool CachedView::isNull(const QString &fieldName) const
@@ -852,12 +857,10 @@ void CachedView::writeTree()
         const LogEntry *failing = nullptr;
         try {
             Transaction tx(m_connection);
-            std::map<QString, std::unique_ptr<Statement>> prepared;
             auto statement = [&](const QString &sql) -> Statement & {
-                auto &slot = prepared[sql];
-                if (!slot)
-                    slot = std::make_unique<Statement>(tx, sql);
-                return *slot;
+                Statement &st = m_connection.cachedStatement(sql);
+                st.setTransaction(tx);
+                return st;
             };
             for (const LogEntry &e : std::as_const(order)) {
                 failing = &e;

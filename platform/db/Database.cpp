@@ -126,10 +126,42 @@ void Connection::open(const ConnectionParams &params)
     m_database = params.database;
 }
 
+void Connection::dropCache()
+{
+    m_cache.clear();
+    if (m_readTransaction && m_readTransaction->isActive()) {
+        try {
+            m_readTransaction->commit();
+        } catch (const DbError &) {
+            // A read-only transaction has nothing to lose; the handle is gone.
+        }
+    }
+    m_readTransaction.reset();
+}
+
+Transaction &Connection::readTransaction()
+{
+    if (!m_readTransaction || !m_readTransaction->isActive())
+        m_readTransaction = std::make_unique<Transaction>(*this, Transaction::Mode::ReadOnly);
+    return *m_readTransaction;
+}
+
+Statement &Connection::cachedStatement(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return *it->second;
+    if (m_cache.size() >= 256) // updates vary with the columns changed; keep the cache bounded
+        m_cache.clear();
+    auto st = std::make_unique<Statement>(readTransaction(), sql);
+    return *m_cache.emplace(sql, std::move(st)).first->second;
+}
+
 void Connection::close()
 {
     if (!m_handle)
         return;
+    dropCache();
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = m_handle;
     isc_detach_database(status, &handle);
@@ -235,7 +267,7 @@ void Transaction::rollback()
 // ----------------------------------------------------------------- Statement
 
 struct Statement::Impl {
-    Transaction &tx;
+    Transaction *tx;
     isc_stmt_handle stmt = 0;
     DaPtr out;
     DaPtr in;
@@ -247,10 +279,10 @@ struct Statement::Impl {
     int statementType = 0;
     bool cursorOpen = false;
 
-    explicit Impl(Transaction &t) : tx(t) {}
+    explicit Impl(Transaction &t) : tx(&t) {}
 
-    isc_db_handle *db() { return static_cast<isc_db_handle *>(tx.connection().handlePtr()); }
-    isc_tr_handle *tr() { return static_cast<isc_tr_handle *>(tx.handlePtr()); }
+    isc_db_handle *db() { return static_cast<isc_db_handle *>(tx->connection().handlePtr()); }
+    isc_tr_handle *tr() { return static_cast<isc_tr_handle *>(tx->handlePtr()); }
 
     QByteArray readBlob(ISC_QUAD id)
     {
@@ -368,6 +400,16 @@ Statement::Statement(Transaction &transaction, const QString &sql) : d(std::make
         var.sqlind = &d->inNulls[size_t(i)];
         var.sqldata = nullptr;
     }
+}
+
+void Statement::setTransaction(Transaction &transaction)
+{
+    if (d->cursorOpen) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &d->stmt, DSQL_close);
+        d->cursorOpen = false;
+    }
+    d->tx = &transaction;
 }
 
 Statement::~Statement()

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -78,6 +79,8 @@ struct ColumnInfo {
 class Statement {
 public:
     Statement(Transaction &transaction, const QString &sql);
+    // A prepared statement may run in any later transaction of its connection.
+    void setTransaction(Transaction &transaction);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -116,13 +119,26 @@ public:
     // Creates a new database file (SQL dialect 3, UTF8) and leaves it closed.
     static void createDatabase(const ConnectionParams &params);
 
+    // A read-only, read-committed transaction kept open for short reads (the
+    // key rule): each statement in it sees what is committed at that moment.
+    Transaction &readTransaction();
+
+    // Statements prepared once and kept for the life of the connection, for
+    // the statements the program runs again and again. The caller sets the
+    // transaction before executing.
+    Statement &cachedStatement(const QString &sql);
+
     // Conveniences, each in a transaction of its own that is committed.
     void executeDirect(const QString &sql, const QVariantList &params = {});
     QVariant queryValue(const QString &sql, const QVariantList &params = {});
 
 private:
+    void dropCache();
+
     unsigned int m_handle = 0;
     QString m_database;
+    std::unique_ptr<Transaction> m_readTransaction;
+    std::map<QString, std::unique_ptr<Statement>> m_cache;
 };
 
 } // namespace vestra::db

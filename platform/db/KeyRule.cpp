@@ -30,7 +30,14 @@ int nextKey(Connection &connection, const QString &table, const QString &field, 
                + QStringLiteral(" = ?");
         params << scope[i].second;
     }
-    const QVariant max = connection.queryValue(sql, params);
+    // Asked often and quickly: a kept statement in the kept read transaction.
+    Statement &st = connection.cachedStatement(sql);
+    st.setTransaction(connection.readTransaction());
+    st.bindAll(params);
+    st.execute();
+    const QVariant max = st.fetch() ? st.value(0) : QVariant();
+    while (st.fetch()) {
+    }
     if (!max.isValid() || max.isNull())
         return 1;
     bool ok = false;

@@ -1,0 +1,207 @@
+// Cached views against raw reads and writes of the same rows, in one run.
+//
+// view_open_100k: open a view over 100,000 rows of the clients' shape and read
+// every value, against a forward-only QSqlQuery reading the same rows.
+// post_one_row: post one new row through a view (key rule, before-post,
+// write-back) on a Firebird server, against a prepared insert and commit.
+
+#include "app/core/TDM.h"
+#include "testing/TempDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vestra;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct ClientsDb {
+    fixtures::TempDatabase temp;
+    ClientsDb()
+    {
+        db::Connection c;
+        c.open(temp.params());
+        db::Transaction tx(c);
+        db::Statement st(tx, QStringLiteral(
+            "INSERT INTO CLIENTES (CODIGO, REFERENCIA, TIPO_IMP, TIPO_EXP, NOME_RES, NOME, CNPJ, ENDERECO, NUMERO, "
+            "BAIRRO, CEP, CIDADE, UF, COD_PAIS, NOME_PAIS, TELEFONE, TIPO_PESSOA, VENCTO_PROCURACAO, SALDO, "
+            "ALTERACAO, EMAIL) VALUES (?, ?, 'S', 'N', ?, ?, '12345678000195', 'Rua das Palmeiras', '123', "
+            "'Centro', '01001000', 'São Paulo', 'SP', '105', 'Brasil', '11987654321', 'J', ?, ?, "
+            "'20261213094105', 'contato@exemplo.com.br')"));
+        const QDate d(2027, 6, 30);
+        for (int i = 1; i <= kRows; ++i) {
+            st.bindAll({i, QStringLiteral("REF-%1").arg(i), QStringLiteral("Cliente %1").arg(i),
+                        QStringLiteral("Exportadora Cliente %1 Ltda").arg(i), d, i * 1.25});
+            st.execute();
+        }
+        tx.commit();
+    }
+};
+
+ClientsDb &clients()
+{
+    static ClientsDb db;
+    return db;
+}
+
+void BM_RawQuery(benchmark::State &state)
+{
+    const auto &p = clients().temp.params();
+    {
+        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw"));
+        qdb.setDatabaseName(p.database);
+        qdb.setUserName(p.user);
+        qdb.setPassword(p.password);
+        if (!qdb.open()) {
+            state.SkipWithError(qdb.lastError().text().toUtf8().constData());
+            return;
+        }
+        for (auto _ : state) {
+            QSqlQuery q(qdb);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
+            const int n = q.record().count();
+            qint64 rows = 0;
+            while (q.next()) {
+                for (int i = 0; i < n; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+                ++rows;
+            }
+            if (rows != kRows)
+                state.SkipWithError("wrong row count");
+        }
+        qdb.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+void BM_ViewOpen(benchmark::State &state)
+{
+    FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
+    TDM dm(clients().temp.params(), clock);
+    db::CachedView &v = *dm.cdsClientes;
+    for (auto _ : state) {
+        state.PauseTiming(); // freeing the previous rows is not part of opening
+        v.close();
+        state.ResumeTiming();
+        v.open();
+        const int fields = v.fieldCount();
+        for (int r = 0; r < v.recordCount(); ++r)
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(v.value(r, f));
+        if (v.recordCount() != kRows)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+std::unique_ptr<fixtures::ServerDatabase> &serverDb()
+{
+    static std::unique_ptr<fixtures::ServerDatabase> db = fixtures::ServerDatabase::create();
+    return db;
+}
+
+void BM_RawInsert(benchmark::State &state)
+{
+    if (!serverDb()) {
+        state.SkipWithError("no server (VESTRA_TEST_FB_SERVER)");
+        return;
+    }
+    const auto &p = serverDb()->params();
+    {
+        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("rawsrv"));
+        qdb.setDatabaseName(p.database);
+        qdb.setUserName(p.user);
+        qdb.setPassword(p.password);
+        if (!qdb.open()) {
+            state.SkipWithError(qdb.lastError().text().toUtf8().constData());
+            return;
+        }
+        static int key = 1000000;
+        for (auto _ : state) {
+            qdb.transaction();
+            QSqlQuery q(qdb);
+            q.prepare(QStringLiteral("INSERT INTO TB_TEXTO (COD_TEXTO, REFERENCIA, DESCRICAO_RESUMIDA, DESCRICAO) "
+                                     "VALUES (?, ?, ?, ?)"));
+            q.addBindValue(++key);
+            q.addBindValue(QStringLiteral("REF"));
+            q.addBindValue(QStringLiteral("Resumo"));
+            q.addBindValue(QStringLiteral("Texto inserido nos documentos"));
+            if (!q.exec())
+                state.SkipWithError(q.lastError().text().toUtf8().constData());
+            qdb.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rawsrv"));
+}
+
+void BM_ViewPost(benchmark::State &state)
+{
+    if (!serverDb()) {
+        state.SkipWithError("no server (VESTRA_TEST_FB_SERVER)");
+        return;
+    }
+    FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
+    TDM dm(serverDb()->params(), clock);
+    db::CachedView &v = *dm.cdsTexto;
+    v.open();
+    for (auto _ : state) {
+        v.append();
+        v.setValue(QStringLiteral("REFERENCIA"), QStringLiteral("REF"));
+        v.setValue(QStringLiteral("DESCRICAO_RESUMIDA"), QStringLiteral("Resumo"));
+        v.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Texto inserido nos documentos"));
+        v.post();
+    }
+}
+
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char *name, const char *fig, const char *base) {
+            if (m_times.count(fig) && m_times.count(base))
+                std::printf("%s: %.2f\n", name, m_times[fig] / m_times[base]);
+            else
+                std::printf("%s: not measured\n", name);
+        };
+        ratio("view_open_100k", "BM_ViewOpen/min_time:3.000", "BM_RawQuery/min_time:3.000");
+        ratio("post_one_row", "BM_ViewPost/min_time:2.000", "BM_RawInsert/min_time:2.000");
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
