@@ -163,10 +163,11 @@ void BM_ViewPost(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(2);
-BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// Repetitions and medians: a 2-core machine shared with other work is noisy.
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -174,8 +175,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
-            if (!r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.aggregate_name == "median")
+                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
     void Finalize() override
     {
@@ -186,8 +187,8 @@ public:
             else
                 std::printf("%s: not measured\n", name);
         };
-        ratio("view_open_100k", "BM_ViewOpen/min_time:3.000", "BM_RawQuery/min_time:3.000");
-        ratio("post_one_row", "BM_ViewPost/min_time:2.000", "BM_RawInsert/min_time:2.000");
+        ratio("view_open_100k", "BM_ViewOpen", "BM_RawQuery");
+        ratio("post_one_row", "BM_ViewPost", "BM_RawInsert");
     }
 
 private:
