@@ -54,18 +54,26 @@ ClientsDb &clients()
     return db;
 }
 
+// The baseline's connection through Qt's own Firebird driver; closed (and the
+// benchmark marked failed) when it cannot be opened.
+QSqlDatabase openRaw(benchmark::State &state, const db::ConnectionParams &p, const QString &name)
+{
+    QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    qdb.setDatabaseName(p.database);
+    qdb.setUserName(p.user);
+    qdb.setPassword(p.password);
+    if (!qdb.open())
+        state.SkipWithError(qdb.lastError().text().toUtf8().constData());
+    return qdb;
+}
+
 void BM_RawQuery(benchmark::State &state)
 {
     const auto &p = clients().temp.params();
     {
-        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw"));
-        qdb.setDatabaseName(p.database);
-        qdb.setUserName(p.user);
-        qdb.setPassword(p.password);
-        if (!qdb.open()) {
-            state.SkipWithError(qdb.lastError().text().toUtf8().constData());
+        QSqlDatabase qdb = openRaw(state, p, QStringLiteral("raw"));
+        if (!qdb.isOpen())
             return;
-        }
         for (auto _ : state) {
             QSqlQuery q(qdb);
             q.setForwardOnly(true);
@@ -118,14 +126,9 @@ void BM_RawInsert(benchmark::State &state)
     }
     const auto &p = serverDb()->params();
     {
-        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("rawsrv"));
-        qdb.setDatabaseName(p.database);
-        qdb.setUserName(p.user);
-        qdb.setPassword(p.password);
-        if (!qdb.open()) {
-            state.SkipWithError(qdb.lastError().text().toUtf8().constData());
+        QSqlDatabase qdb = openRaw(state, p, QStringLiteral("rawsrv"));
+        if (!qdb.isOpen())
             return;
-        }
         static int key = 1000000;
         for (auto _ : state) {
             qdb.transaction();
