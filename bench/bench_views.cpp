@@ -1,7 +1,8 @@
 // Cached views against raw reads and writes of the same rows, in one run.
 //
 // view_open_100k: open a view over 100,000 rows of the clients' shape and read
-// every value, against a forward-only QSqlQuery reading the same rows.
+// every value, against a forward-only QSqlQuery reading the same rows; the
+// median of the repetitions, and view_open_100k_first from each side's first.
 // post_one_row: post one new row through a view (key rule, before-post,
 // write-back) on a Firebird server, against a prepared insert and commit.
 
@@ -17,7 +18,10 @@
 #include <QSqlRecord>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vestra;
 
@@ -167,35 +171,52 @@ void BM_ViewPost(benchmark::State &state)
 }
 
 // Repetitions and medians: a 2-core machine shared with other work is noisy.
-BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
+// The reads run one iteration per repetition, so that each side's first
+// repetition is its first run in the process: a view's first open has to grow
+// the heap for its rows, later ones reuse what the previous rows freed.
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
 
+// Shows the aggregates (and failures) only; keeps each benchmark's median and
+// its first repetition for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.aggregate_name == "median")
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        std::vector<Run> shown;
+        for (const Run &r : runs) {
+            if (r.run_type == Run::RT_Aggregate || r.error_occurred)
+                shown.push_back(r);
+            if (r.error_occurred)
+                continue;
+            const std::string &name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_median[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && r.repetition_index == 0)
+                m_first[name] = r.GetAdjustedRealTime();
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto ratio = [&](const char *name, const char *fig, const char *base) {
-            if (m_times.count(fig) && m_times.count(base))
-                std::printf("%s: %.2f\n", name, m_times[fig] / m_times[base]);
+        auto ratio = [](const char *name, std::map<std::string, double> &times, const char *fig, const char *base) {
+            if (times.count(fig) && times.count(base))
+                std::printf("%s: %.2f\n", name, times[fig] / times[base]);
             else
                 std::printf("%s: not measured\n", name);
         };
-        ratio("view_open_100k", "BM_ViewOpen", "BM_RawQuery");
-        ratio("post_one_row", "BM_ViewPost", "BM_RawInsert");
+        ratio("view_open_100k", m_median, "BM_ViewOpen", "BM_RawQuery");
+        ratio("view_open_100k_first", m_first, "BM_ViewOpen", "BM_RawQuery");
+        ratio("post_one_row", m_median, "BM_ViewPost", "BM_RawInsert");
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_first; // first repetition, a single run
 };
 
 } // namespace
