@@ -1,60 +1,144 @@
-// Start-up: opens (creating on first start) the workstation's database, opens
-// the data module's start-up views and reports what it opened.
+// Start-up: first start of the workstation, the login window, and the
+// concrete services put together.
 
 #include "app/core/Ambiente.h"
-#include "app/core/TDM.h"
-#include "platform/io/IniFile.h"
+#include "app/core/Login.h"
+#include "app/core/PrimeiroInicio.h"
+#include "app/core/Shell.h"
+#include "app/ui/AbrirJanela.h"
+#include "app/ui/Aparencia.h"
+#include "app/ui/TfrmLogin.h"
+#include "app/ui/TfrmPrimeiroAdministrador.h"
+#include "platform/prompts/QtPrompts.h"
 #include "schema/Migracoes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace vestra;
 
-int main(int argc, char **argv)
+namespace {
+
+// Windows of the menu, by entry name.
+AcoesMenu acoesDoMenu()
+{
+    return {};
+}
+
+std::string lerSenha()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios antes{};
+    if (terminal) {
+        std::fputs("Senha: ", stderr);
+        tcgetattr(STDIN_FILENO, &antes);
+        termios sem = antes;
+        sem.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &sem);
+    }
+    std::string senha;
+    std::getline(std::cin, senha);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &antes);
+        std::fputs("\n", stderr);
+    }
+    if (!senha.empty() && senha.back() == '\r')
+        senha.pop_back();
+    return senha;
+}
+
+// vestra --init-admin NAME: first start without windows, the password read
+// from standard input.
+int iniciarAdministrador(int argc, char **argv, const QString &nome)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vestra"));
-    QTextStream out(stdout);
     QTextStream err(stderr);
+    const QString ini = caminhoVestraIni();
+    const QString pasta = pastaDados();
     try {
-        QString database = io::lerIni(caminhoVestraIni(), QStringLiteral("CONEXAO"), QStringLiteral("DATABASE"));
-        if (database.isEmpty()) {
-            // First start: an embedded database in the data folder.
-            const QString pasta = pastaDados();
-            QDir().mkpath(pasta);
-            database = pasta + QStringLiteral("VESTRA.FDB");
-            if (!QFileInfo::exists(database)) {
-                out << "Criando o banco de dados " << database << Qt::endl;
-                schema::criarBanco(parametrosConexao(database));
-            }
+        QString database = precisaPrimeiroInicio(ini) ? prepararBancoPadrao(ini, pasta)
+                                                      : lerBasesDados(ini, pasta + kArquivoBases).bases.value(0).database;
+        if (database.isEmpty())
+            database = prepararBancoPadrao(ini, pasta);
+        const QString senha = QString::fromStdString(lerSenha());
+        if (const auto erro = validarAdministrador(nome, senha, senha)) {
+            err << *erro << Qt::endl;
+            return 2;
         }
-        QElapsedTimer timer;
-        timer.start();
-        {
-            db::Connection c;
-            c.open(parametrosConexao(database));
-            schema::migrar(c);
-        }
-        SystemClock clock;
-        TDM dm(parametrosConexao(database), clock);
-        dm.abrirVisoesIniciais();
-        out << "Banco de dados aberto: " << database << Qt::endl;
-        for (db::CachedView *v : dm.visoesIniciais())
-            out << "  " << v->objectName() << ": " << v->recordCount() << " registro(s)" << Qt::endl;
-        out << "Tempo de abertura: " << timer.elapsed() << " ms" << Qt::endl;
-        const QStringList falhas = dm.gravarPendentes();
-        for (const QString &f : falhas)
-            err << f << Qt::endl;
-        return falhas.isEmpty() ? 0 : 1;
-    } catch (const db::DbError &e) {
-        err << "Não foi possível carregar o sistema - BD Firebird: " << e.message() << Qt::endl;
+        db::Connection c;
+        c.open(parametrosConexao(database));
+        schema::migrar(c);
+        criarAdministrador(c, nome, senha);
+        QTextStream(stdout) << "Administrador " << nome.trimmed() << " cadastrado em " << database << Qt::endl;
+        return 0;
+    } catch (const std::exception &e) {
+        err << textoRelatorioErro(e) << Qt::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--init-admin") {
+            if (i + 1 >= argc) {
+                std::fputs("Uso: vestra --init-admin NOME (a senha é lida da entrada padrão)\n", stderr);
+                return 2;
+            }
+            return iniciarAdministrador(argc, argv, QString::fromLocal8Bit(argv[i + 1]));
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vestra"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vestra"));
+    configurarIdioma(app);
+
+    QtPrompts prompts;
+    SystemClock relogio;
+    Shell shell(prompts, relogio, pastaDados(), caminhoVestraIni());
+
+    QString administrador;
+    try {
+        if (precisaPrimeiroInicio(shell.vestraIni()))
+            prepararBancoPadrao(shell.vestraIni(), shell.pastaPrograma());
+        // A database without users (a first start left half way included)
+        // asks for its first administrator.
+        const ListaBases lista = lerBasesDados(shell.vestraIni(), shell.pastaPrograma() + kArquivoBases);
+        if (!lista.bases.isEmpty()) {
+            db::Connection c;
+            c.open(parametrosConexao(lista.bases.first().database));
+            schema::migrar(c);
+            if (!existeUsuario(c)) {
+                TfrmPrimeiroAdministrador janela(shell, c);
+                prepararJanela(&janela, QStringLiteral("Primeiro administrador"));
+                if (janela.exec() != QDialog::Accepted)
+                    return 0;
+                administrador = janela.usuarioCriado();
+            }
+        }
+    } catch (const std::exception &e) {
+        // The login reports a database it cannot open; a failed first start
+        // is told here.
+        if (precisaPrimeiroInicio(shell.vestraIni())) {
+            prompts.erro(textoRelatorioErro(e));
+            return 1;
+        }
+    }
+
+    TfrmLogin login(shell, acoesDoMenu());
+    if (!administrador.isEmpty())
+        login.sugerirUsuario(administrador);
+    login.show();
+    login.exec();
+    return 0;
 }

@@ -240,7 +240,7 @@ QVector<TabelaDef> build()
     {u"USUARIOS"_s, u"cdsUsuario"_s, {u"CODIGO"_s}, {
         col("CODIGO", FieldType::Integer, 0, true),
         col("USUARIO", FieldType::Text, 50, false),
-        col("SENHA", FieldType::Text, 50, false),
+        col("SENHA", FieldType::Text, 200, false),
         col("ACESSO_TAB_CLIENTE", FieldType::FixedText, 1, false),
         col("ACESSO_TAB_EXPORTADOR", FieldType::FixedText, 1, false),
         col("ACESSO_TAB_IMPORTADOR", FieldType::FixedText, 1, false),

@@ -11,6 +11,7 @@ namespace {
 // shipped: add the next one.
 const char *const kScripts[] = {
     ":/schema/sql/001_nucleo.sql",
+    ":/schema/sql/002_senha_hash.sql",
 };
 
 QString lerScript(const char *path)

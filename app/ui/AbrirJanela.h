@@ -1,0 +1,60 @@
+#pragma once
+
+// The modal window launcher: every feature window is created when opened,
+// shown modally, and destroyed when closed. Its variable holds the open
+// instance meanwhile, so there is one instance per class and other code can
+// reach it.
+
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+
+#include <utility>
+
+namespace vestra {
+
+// Caption "Vestra - " + title, centred on the screen, and the house options
+// of every grid (QTableView) whose "tag" property is 0 or unset.
+void prepararJanela(QDialog *janela, const QString &titulo);
+
+template <class T, class... Args>
+void AbrirJanela(T *&variavel, const QString &titulo, Args &&...args)
+{
+    if (variavel) { // already open: bring it forward
+        variavel->raise();
+        variavel->activateWindow();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Fim {
+        T *&v;
+        bool cursor = true;
+        void normal()
+        {
+            if (cursor)
+                QApplication::restoreOverrideCursor();
+            cursor = false;
+        }
+        ~Fim()
+        {
+            normal();
+            T *w = v;
+            v = nullptr;
+            delete w;
+        }
+    } fim{variavel};
+    variavel = new T(std::forward<Args>(args)...);
+    prepararJanela(variavel, titulo);
+    fim.normal();
+    variavel->exec();
+}
+
+} // namespace vestra
+
+namespace vestra {
+
+// Opens a folder (or a web address) in the system's file browser or browser.
+void AbrirPasta(const QString &caminho);
+void abrirEndereco(const QString &endereco);
+
+} // namespace vestra

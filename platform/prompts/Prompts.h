@@ -1,0 +1,65 @@
+#pragma once
+
+// Every question the program asks the user goes through this interface:
+// message boxes, questions, input boxes and file or folder dialogs. The Qt
+// implementation shows real dialogs; tests script the answers.
+
+#include <QString>
+
+#include <optional>
+
+namespace vestra {
+
+enum class Icone { Nenhum, Informacao, Aviso, Erro, Pergunta };
+
+// Buttons of a message box; combine with "|".
+enum Botao : unsigned {
+    BotaoNenhum = 0,
+    BotaoOk = 1,
+    BotaoCancelar = 2,
+    BotaoSim = 4,
+    BotaoNao = 8,
+};
+using Botoes = unsigned;
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // A message box; returns the button pressed (closing the box counts as
+    // the escape button: Cancelar, Não, or Ok when it is the only one).
+    virtual Botao mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes = BotaoOk,
+                           Botao padrao = BotaoOk) = 0;
+
+    // An input box; nothing when cancelled. With `senha` the typing is masked.
+    virtual std::optional<QString> entrada(const QString &titulo, const QString &rotulo, const QString &valor = {},
+                                           bool senha = false) = 0;
+
+    // File and folder dialogs; an empty result means cancelled. `filtro`
+    // follows Qt's form, e.g. "Arquivos XML (*.xml)".
+    virtual QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) = 0;
+    virtual QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) = 0;
+    virtual QString escolherPasta(const QString &titulo, const QString &pasta) = 0;
+
+    // Short forms of the message box.
+    void informar(const QString &texto, const QString &titulo = QStringLiteral("Vestra"))
+    {
+        mensagem(Icone::Informacao, titulo, texto);
+    }
+    void avisar(const QString &texto, const QString &titulo = QStringLiteral("Atenção"))
+    {
+        mensagem(Icone::Aviso, titulo, texto);
+    }
+    void erro(const QString &texto, const QString &titulo = QStringLiteral("Vestra"))
+    {
+        mensagem(Icone::Erro, titulo, texto);
+    }
+    // A Sim/Não question; `padraoSim` picks the button preselected.
+    bool perguntar(const QString &texto, const QString &titulo = QStringLiteral("Confirmação"), bool padraoSim = true)
+    {
+        return mensagem(Icone::Pergunta, titulo, texto, BotaoSim | BotaoNao, padraoSim ? BotaoSim : BotaoNao)
+               == BotaoSim;
+    }
+};
+
+} // namespace vestra

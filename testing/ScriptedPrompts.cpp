@@ -1,0 +1,102 @@
+#include "testing/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+namespace vestra::fixtures {
+
+namespace {
+const char *nomeTipo(ScriptedPrompts::Tipo t)
+{
+    switch (t) {
+    case ScriptedPrompts::Tipo::Mensagem: return "mensagem";
+    case ScriptedPrompts::Tipo::Entrada: return "entrada";
+    case ScriptedPrompts::Tipo::Arquivo: return "arquivo";
+    case ScriptedPrompts::Tipo::Pasta: return "pasta";
+    }
+    return "?";
+}
+} // namespace
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    for (const Esperado &e : m_fila)
+        ADD_FAILURE() << "Prompt esperado e não mostrado (" << nomeTipo(e.tipo) << "): " << e.trecho.toStdString();
+}
+
+ScriptedPrompts &ScriptedPrompts::mensagem(const QString &trecho, Botao resposta)
+{
+    m_fila.push_back({Tipo::Mensagem, trecho, resposta, std::nullopt});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::entrada(const QString &trecho, std::optional<QString> resposta)
+{
+    m_fila.push_back({Tipo::Entrada, trecho, BotaoOk, std::move(resposta)});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::arquivo(const QString &trecho, const QString &resposta)
+{
+    m_fila.push_back({Tipo::Arquivo, trecho, BotaoOk, resposta});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::pasta(const QString &trecho, const QString &resposta)
+{
+    m_fila.push_back({Tipo::Pasta, trecho, BotaoOk, resposta});
+    return *this;
+}
+
+const ScriptedPrompts::Esperado *ScriptedPrompts::proximo(Tipo tipo, const QString &texto)
+{
+    m_vistos << texto;
+    if (m_fila.empty()) {
+        ADD_FAILURE() << "Prompt inesperado (" << nomeTipo(tipo) << "): " << texto.toStdString();
+        return nullptr;
+    }
+    const Esperado e = m_fila.front();
+    if (e.tipo != tipo || !texto.contains(e.trecho)) {
+        ADD_FAILURE() << "Prompt inesperado (" << nomeTipo(tipo) << "): " << texto.toStdString() << "\n  esperado ("
+                      << nomeTipo(e.tipo) << "): " << e.trecho.toStdString();
+        return nullptr;
+    }
+    m_fila.pop_front();
+    m_atual = e;
+    return &m_atual;
+}
+
+Botao ScriptedPrompts::mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes, Botao)
+{
+    m_ultimoIcone = icone;
+    const Esperado *e = proximo(Tipo::Mensagem, titulo + QLatin1Char('|') + texto);
+    if (!e)
+        return (botoes & BotaoCancelar) ? BotaoCancelar : (botoes & BotaoNao) ? BotaoNao : BotaoOk;
+    EXPECT_TRUE(botoes & e->botao) << "A resposta escolhida não está entre os botões de: " << texto.toStdString();
+    return e->botao;
+}
+
+std::optional<QString> ScriptedPrompts::entrada(const QString &titulo, const QString &rotulo, const QString &, bool)
+{
+    const Esperado *e = proximo(Tipo::Entrada, titulo + QLatin1Char('|') + rotulo);
+    return e ? e->texto : std::nullopt;
+}
+
+QString ScriptedPrompts::abrirArquivo(const QString &titulo, const QString &, const QString &)
+{
+    const Esperado *e = proximo(Tipo::Arquivo, titulo);
+    return e ? e->texto.value_or(QString()) : QString();
+}
+
+QString ScriptedPrompts::salvarArquivo(const QString &titulo, const QString &, const QString &)
+{
+    const Esperado *e = proximo(Tipo::Arquivo, titulo);
+    return e ? e->texto.value_or(QString()) : QString();
+}
+
+QString ScriptedPrompts::escolherPasta(const QString &titulo, const QString &)
+{
+    const Esperado *e = proximo(Tipo::Pasta, titulo);
+    return e ? e->texto.value_or(QString()) : QString();
+}
+
+} // namespace vestra::fixtures

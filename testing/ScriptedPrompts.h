@@ -1,0 +1,59 @@
+#pragma once
+
+// Prompts for tests: each expected prompt is queued with the answer to give.
+// A prompt whose text does not contain the next expectation's fragment, or
+// that comes when nothing is expected, fails the running test. Every text
+// shown is recorded.
+
+#include "platform/prompts/Prompts.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace vestra::fixtures {
+
+class ScriptedPrompts : public Prompts {
+public:
+    enum class Tipo { Mensagem, Entrada, Arquivo, Pasta };
+
+    ~ScriptedPrompts() override; // fails the test when expectations are left
+
+    // A message box whose text contains `trecho`, answered with `resposta`.
+    ScriptedPrompts &mensagem(const QString &trecho, Botao resposta = BotaoOk);
+    // An input box whose label contains `trecho`; nothing cancels it.
+    ScriptedPrompts &entrada(const QString &trecho, std::optional<QString> resposta);
+    // A file dialog (open or save) whose title contains `trecho`; empty cancels.
+    ScriptedPrompts &arquivo(const QString &trecho, const QString &resposta);
+    ScriptedPrompts &pasta(const QString &trecho, const QString &resposta);
+
+    bool atendido() const { return m_fila.empty(); }
+    // Text of every prompt shown, in order; message boxes as "título|texto".
+    const QStringList &vistos() const { return m_vistos; }
+    // Icon of the last message box.
+    Icone ultimoIcone() const { return m_ultimoIcone; }
+
+    Botao mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes = BotaoOk,
+                   Botao padrao = BotaoOk) override;
+    std::optional<QString> entrada(const QString &titulo, const QString &rotulo, const QString &valor = {},
+                                   bool senha = false) override;
+    QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) override;
+    QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) override;
+    QString escolherPasta(const QString &titulo, const QString &pasta) override;
+
+private:
+    struct Esperado {
+        Tipo tipo;
+        QString trecho;
+        Botao botao = BotaoOk;
+        std::optional<QString> texto;
+    };
+    const Esperado *proximo(Tipo tipo, const QString &texto);
+
+    std::deque<Esperado> m_fila;
+    Esperado m_atual;
+    QStringList m_vistos;
+    Icone m_ultimoIcone = Icone::Nenhum;
+};
+
+} // namespace vestra::fixtures
