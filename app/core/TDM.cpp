@@ -2,6 +2,8 @@
 
 #include "schema/Catalogo.h"
 
+#include <stdexcept>
+
 namespace vestra {
 
 using db::CachedView;
@@ -181,6 +183,51 @@ void TDM::abrirVisoesIniciais(const Progresso &progresso)
                           e.codes());
         }
     }
+}
+
+db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem)
+{
+    const schema::TabelaDef *t = schema::buscarTabela(tabela.trimmed().toUpper());
+    if (!t)
+        throw std::invalid_argument(QStringLiteral("Tabela desconhecida na pesquisa: %1").arg(tabela).toStdString());
+    QVector<db::FieldDef> campos;
+    QStringList nomes;
+    for (const QString &c : colunas) {
+        const QString nome = c.trimmed().toUpper();
+        auto it = std::find_if(t->colunas.cbegin(), t->colunas.cend(), [&](const db::FieldDef &f) {
+            return f.name == nome && f.isStored();
+        });
+        if (it == t->colunas.cend())
+            throw std::invalid_argument(
+                QStringLiteral("Coluna desconhecida na pesquisa: %1.%2").arg(t->nome, c).toStdString());
+        campos << *it;
+        nomes << nome;
+    }
+    QStringList ordenacao;
+    for (const QString &o : ordem) {
+        QStringList partes = o.simplified().toUpper().split(QLatin1Char(' '));
+        if (partes.isEmpty() || partes.size() > 2 || !schema::existeColuna(t->nome, partes[0])
+            || (partes.size() == 2 && partes[1] != QLatin1String("DESC") && partes[1] != QLatin1String("ASC")))
+            throw std::invalid_argument(QStringLiteral("Ordem inválida na pesquisa: %1").arg(o).toStdString());
+        ordenacao << partes.join(QLatin1Char(' '));
+    }
+    QString sql = QStringLiteral("select %1 from %2").arg(nomes.join(QStringLiteral(", ")), t->nome);
+    if (!ordenacao.isEmpty())
+        sql += QStringLiteral(" order by ") + ordenacao.join(QStringLiteral(", "));
+
+    if (cdsPesquisa) {
+        m_visoes.removeOne(cdsPesquisa);
+        delete cdsPesquisa;
+    }
+    cdsPesquisa = new CachedView(m_conexao, QStringLiteral("cdsPesquisa"), QString(), sql, campos, this);
+    m_visoes.append(cdsPesquisa);
+    return cdsPesquisa;
+}
+
+void TDM::definirUsuarioPrograma(const QString &usuario)
+{
+    m_conexao.queryValue(QStringLiteral("select rdb$set_context('USER_SESSION', 'VESTRA_USUARIO', ?) from rdb$database"),
+                         {usuario});
 }
 
 QStringList TDM::gravarPendentes()

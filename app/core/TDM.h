@@ -45,6 +45,17 @@ public:
     db::CachedView *cdsLog_PRE = nullptr;
     db::CachedView *cdsLOG_POS = nullptr;
 
+    // The search view: read-only, over `colunas` of `tabela` in the order of
+    // `ordem` (column names, may be empty). Names are checked against the
+    // catalogue, so no text reaches the statement unless it is a known name;
+    // throws std::invalid_argument otherwise. Replaces the previous one.
+    db::CachedView *cdsPesquisa = nullptr;
+    db::CachedView *prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem);
+
+    // The program user of this connection, recorded by the database in the
+    // change log.
+    void definirUsuarioPrograma(const QString &usuario);
+
     db::CachedView *visao(const QString &nome) const; // null when unknown
     const QList<db::CachedView *> &visoes() const { return m_visoes; }
     const QList<db::CachedView *> &visoesIniciais() const { return m_iniciais; }

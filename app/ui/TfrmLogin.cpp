@@ -178,6 +178,7 @@ void TfrmLogin::iniciarSistema(const UsuarioAceito &usuario)
         encerrar();
         return;
     }
+    m_dm->definirUsuarioPrograma(usuario.usuario);
     m_dm->cdsUsuario->setFilter(db::Filter::equals(QStringLiteral("CODIGO"), QString::number(usuario.codigo)));
     m_dm->cdsUsuario->first();
     splash.close();
