@@ -22,6 +22,21 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The value of stored field f as the database holds it: the values as read
+// while the row is unchanged, else what was kept at its first change.
+const QVariant &storedValue(const Row &row, int f)
+{
+    return row.original.isEmpty() ? row.values[f] : row.original[f];
+}
+
+// Keeps a database row's values as read before its first change; the copy
+// shares the values' data until they are written to.
+void keepOriginal(Row &row)
+{
+    if (row.inDatabase && row.original.isEmpty())
+        row.original = row.values;
+}
+
 QString fieldText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -194,11 +209,13 @@ std::shared_ptr<RowSet> CachedView::fetch(const QHash<QString, QVariant> &params
     set->rows.reserve(256);
     while (st.fetch()) {
         auto row = std::make_shared<Row>();
-        row->values.resize(n);
+        // Sized at once: growing from empty would round the block up to a
+        // power of two, 63 slots for 39 fields.
+        row->values = QVector<QVariant>(n);
+        QVariant *values = row->values.data();
         for (const auto &[c, f] : std::as_const(map))
-            row->values[f] = st.value(c);
-        row->original = row->values; // shared until the row is edited
-        row->inDatabase = true;
+            values[f] = st.value(c);
+        row->inDatabase = true; // original stays empty until the row changes
         set->rows.append(std::move(row));
     }
     tx.commit();
@@ -609,8 +626,10 @@ void CachedView::setValue(const QString &fieldName, const QVariant &value)
         throw DbError(QStringLiteral("O campo %1 não pode ser alterado.").arg(def.name));
     const QVariant v = coerce(def, value);
     Row &row = *m_editRow;
-    if (sameValue(row.values[f], v) && row.values[f].typeId() == v.typeId())
+    const QVariant &current = std::as_const(row.values)[f];
+    if (sameValue(current, v) && current.typeId() == v.typeId())
         return;
+    keepOriginal(row);
     row.values[f] = v;
     m_modified = true;
     ++m_version;
@@ -651,7 +670,7 @@ void CachedView::newRow(bool atEnd)
     checkBrowse();
     ensureMasterEditing();
     auto row = std::make_shared<Row>();
-    row->values.resize(m_fields.size());
+    row->values = QVector<QVariant>(m_fields.size());
     if (m_master) {
         const RowPtr masterRow = m_master->currentRow();
         row->master = masterRow;
@@ -879,10 +898,11 @@ void CachedView::writeTree()
                     }
                     return w;
                 }();
+                // The row is found by its stored values as read.
                 auto whereParams = [&] {
                     for (int f : std::as_const(v.m_storedFields))
                         if (v.m_fields[f].type != FieldType::Memo)
-                            params << row.original.value(f);
+                            params << storedValue(row, f);
                 };
                 if (row.deleted) {
                     if (!row.inDatabase)
@@ -894,16 +914,17 @@ void CachedView::writeTree()
                     for (int f : std::as_const(v.m_storedFields)) {
                         cols << v.m_fields[f].name;
                         marks << QStringLiteral("?");
-                        params << row.values[f];
+                        params << std::as_const(row.values)[f];
                     }
                     sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(v.m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
                 } else {
                     QStringList sets;
                     for (int f : std::as_const(v.m_storedFields)) {
-                        if (!sameValue(row.values[f], row.original.value(f))) {
+                        const QVariant &now = std::as_const(row.values)[f];
+                        if (!sameValue(now, storedValue(row, f))) {
                             sets << v.m_fields[f].name + QStringLiteral(" = ?");
-                            params << row.values[f];
+                            params << now;
                         }
                     }
                     if (sets.isEmpty())
@@ -947,7 +968,7 @@ void CachedView::writeTree()
         row.logged = false;
         if (row.deleted)
             continue;
-        row.original = row.values;
+        row.original.clear(); // the values are now what the database holds
         row.inDatabase = true;
     }
 }

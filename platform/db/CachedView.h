@@ -29,7 +29,10 @@ struct RowSet;
 
 struct Row {
     QVector<QVariant> values;   // one slot per field; only stored fields hold data
-    QVector<QVariant> original; // stored values as read from the database
+    // The values as read from the database, kept at the row's first change
+    // until it is written back; empty while the row is unchanged, when the
+    // values themselves are the values as read.
+    QVector<QVariant> original;
     bool inDatabase = false;
     bool deleted = false;
     bool logged = false; // has an entry in the tree's change log

@@ -131,6 +131,52 @@ TEST_F(ViewTest, WritesInsertsUpdatesAndDeletesAtOnce)
     EXPECT_EQ(v->recordCount(), 1);
 }
 
+TEST_F(ViewTest, HeldChangesFindTheirRowsByTheValuesAsRead)
+{
+    for (int id = 1; id <= 4; ++id)
+        c.executeDirect(QStringLiteral("INSERT INTO ITEM (ID, NOME, QTD) VALUES (?, ?, ?)"),
+                        {id, QStringLiteral("n%1").arg(id), id});
+    auto v = items(c);
+    v->afterPost = nullptr; // changes wait for applyUpdates
+    v->afterDelete = nullptr;
+    v->open();
+    auto change = [&](int id, const char *field, const QVariant &value) {
+        ASSERT_TRUE(v->locate(QStringLiteral("ID"), id));
+        v->edit();
+        v->setValue(QString::fromLatin1(field), value);
+        v->post();
+    };
+    change(1, "NOME", QStringLiteral("um")); // two posts of one row
+    change(1, "QTD", 10);
+    change(2, "NOME", QStringLiteral("x")); // changed and changed back
+    change(2, "NOME", QStringLiteral("n2"));
+    change(3, "QTD", 30);
+    ASSERT_TRUE(v->locate(QStringLiteral("ID"), 3)); // a cancelled edit on top
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("nada"));
+    v->cancel();
+    change(4, "NOME", QStringLiteral("quatro")); // changed, then deleted
+    v->remove();
+    EXPECT_EQ(v->pendingCount(), 4);
+    v->applyUpdates();
+    EXPECT_FALSE(v->hasPendingChanges());
+
+    auto row = [&](int id) {
+        return c.queryValue(QStringLiteral("SELECT NOME || '/' || QTD FROM ITEM WHERE ID = ?"), {id}).toString();
+    };
+    EXPECT_EQ(row(1), QStringLiteral("um/10"));
+    EXPECT_EQ(row(2), QStringLiteral("n2/2"));
+    EXPECT_EQ(row(3), QStringLiteral("n3/30"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE ID = 4")), 0);
+
+    // Once written, a row is found by the values written.
+    change(1, "NOME", QStringLiteral("uno"));
+    change(3, "QTD", 33);
+    v->applyUpdates();
+    EXPECT_EQ(row(1), QStringLiteral("uno/10"));
+    EXPECT_EQ(row(3), QStringLiteral("n3/33"));
+}
+
 TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
 {
     auto v = items(c);
