@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vestra::db {
@@ -279,7 +280,28 @@ struct Statement::Impl {
     int statementType = 0;
     bool cursorOpen = false;
 
+    // The last text read from each column. Text columns often repeat the
+    // previous row's value (flags, codes, places): such a value shares the
+    // string made for that row instead of allocating one of its own.
+    struct RecentText {
+        bool held = false;
+        std::string bytes;
+        QString text;
+    };
+    std::vector<RecentText> recent;
+
     explicit Impl(Transaction &t) : tx(&t) {}
+
+    QString text(int index, const char *data, int len)
+    {
+        RecentText &r = recent[size_t(index)];
+        if (r.held && r.bytes.size() == size_t(len) && std::memcmp(r.bytes.data(), data, size_t(len)) == 0)
+            return r.text;
+        r.bytes.assign(data, size_t(len)); // keeps its capacity: no allocation once grown
+        r.text = QString::fromUtf8(data, len);
+        r.held = true;
+        return r.text;
+    }
 
     isc_db_handle *db() { return static_cast<isc_db_handle *>(tx->connection().handlePtr()); }
     isc_tr_handle *tr() { return static_cast<isc_tr_handle *>(tx->handlePtr()); }
@@ -363,6 +385,7 @@ Statement::Statement(Transaction &transaction, const QString &sql) : d(std::make
     d->outBuffers.resize(size_t(n));
     d->outNulls.assign(size_t(n), 0);
     d->columns.resize(size_t(n));
+    d->recent.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         XSQLVAR &var = d->out->sqlvar[i];
         const int type = var.sqltype & ~1;
@@ -608,7 +631,7 @@ QVariant Statement::value(int index) const
         std::memcpy(&len, data, sizeof len);
         if (var.sqlsubtype == 1) // OCTETS
             return QByteArray(data + sizeof len, len);
-        return QString::fromUtf8(data + sizeof len, len);
+        return d->text(index, data + sizeof len, len);
     }
     case SQL_TEXT: {
         if (var.sqlsubtype == 1)
@@ -617,7 +640,7 @@ QVariant Statement::value(int index) const
         int len = var.sqllen;
         while (len > 0 && data[len - 1] == ' ')
             --len;
-        return QString::fromUtf8(data, len);
+        return d->text(index, data, len);
     }
     case SQL_SHORT: {
         short v;

@@ -71,6 +71,40 @@ TEST_F(DatabaseTest, ValuesRoundTripWithTheirTypes)
     EXPECT_FALSE(st.fetch());
 }
 
+TEST_F(DatabaseTest, TextOfConsecutiveRowsReadsBackExactly)
+{
+    // Neighbouring rows that repeat, nearly repeat, empty or null a column's
+    // text; null is an invalid QVariant.
+    const QVariant null;
+    const QVariantList txt = {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("ba"),
+                              QStringLiteral("ação"), QStringLiteral("açãx"), null, QStringLiteral(""), null,
+                              QStringLiteral("ação")};
+    const QVariantList fix = {QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("SN"), QStringLiteral("NS"),
+                              QStringLiteral("é"), QStringLiteral("è"), null, QStringLiteral(""), QStringLiteral(""),
+                              QStringLiteral("é")};
+    for (int i = 0; i < txt.size(); ++i)
+        c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT, FIX) VALUES (?, ?, ?)"), {i, txt[i], fix[i]});
+
+    db::Transaction tx(c);
+    db::Statement st(tx, QStringLiteral("SELECT TXT, FIX FROM T ORDER BY ID"));
+    for (int pass = 0; pass < 2; ++pass) { // the statement run again reads the same
+        st.execute();
+        QVariantList gotTxt, gotFix;
+        while (st.fetch()) {
+            gotTxt << st.value(0);
+            gotFix << st.value(1);
+        }
+        // Compared once all are read: a later row must not change an earlier one.
+        ASSERT_EQ(gotTxt.size(), txt.size());
+        for (int i = 0; i < txt.size(); ++i) {
+            EXPECT_EQ(gotTxt[i].isValid(), txt[i].isValid()) << "row " << i;
+            EXPECT_EQ(gotTxt[i].toString(), txt[i].toString()) << "row " << i;
+            EXPECT_EQ(gotFix[i].isValid(), fix[i].isValid()) << "row " << i;
+            EXPECT_EQ(gotFix[i].toString(), fix[i].toString()) << "row " << i;
+        }
+    }
+}
+
 TEST_F(DatabaseTest, ReportsRowsAffectedAndTellsDuplicateKeys)
 {
     c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT) VALUES (1, 'a')"));
