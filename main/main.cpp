@@ -6,6 +6,7 @@
 #include "app/core/PrimeiroInicio.h"
 #include "app/core/Shell.h"
 #include "app/ui/AbrirJanela.h"
+#include "app/ui/AcoesMenu.h"
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"
@@ -25,12 +26,6 @@
 using namespace vestra;
 
 namespace {
-
-// Windows of the menu, by entry name.
-AcoesMenu acoesDoMenu()
-{
-    return {};
-}
 
 std::string lerSenha()
 {

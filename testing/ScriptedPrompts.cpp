@@ -99,4 +99,34 @@ QString ScriptedPrompts::escolherPasta(const QString &titulo, const QString &)
     return e ? e->texto.value_or(QString()) : QString();
 }
 
+namespace {
+
+class ProgressoRoteiro : public Progresso {
+public:
+    ProgressoRoteiro(std::shared_ptr<ScriptedPrompts::ProgressoVisto> visto, int cancelarApos)
+        : m_visto(std::move(visto)), m_cancelarApos(cancelarApos) {}
+    void definirMaximo(int maximo) override { m_visto->maximo = maximo; }
+    void definirTexto(const QString &texto) override { m_visto->texto = texto; }
+    void avancar() override { ++m_visto->passos; }
+    bool cancelado() const override { return m_cancelarApos >= 0 && m_visto->passos >= m_cancelarApos; }
+    void fechar() override { m_visto->fechado = true; }
+
+private:
+    std::shared_ptr<ScriptedPrompts::ProgressoVisto> m_visto;
+    int m_cancelarApos;
+};
+
+} // namespace
+
+std::unique_ptr<Progresso> ScriptedPrompts::progresso(const QString &texto, int maximo, int)
+{
+    auto visto = std::make_shared<ProgressoVisto>();
+    visto->texto = texto;
+    visto->maximo = maximo;
+    m_progressos.push_back(visto);
+    const int cancelar = m_cancelarApos;
+    m_cancelarApos = -1;
+    return std::make_unique<ProgressoRoteiro>(visto, cancelar);
+}
+
 } // namespace vestra::fixtures

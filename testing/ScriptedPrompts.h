@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace vestra::fixtures {
 
@@ -27,6 +29,21 @@ public:
     ScriptedPrompts &arquivo(const QString &trecho, const QString &resposta);
     ScriptedPrompts &pasta(const QString &trecho, const QString &resposta);
 
+    // Progress windows opened, with what the loop did to them.
+    struct ProgressoVisto {
+        QString texto;
+        int maximo = 0;
+        int passos = 0;
+        bool fechado = false;
+    };
+    const std::vector<std::shared_ptr<ProgressoVisto>> &progressos() const { return m_progressos; }
+    // The next progress window is cancelled by the user after `passos` steps.
+    ScriptedPrompts &cancelarProgressoApos(int passos)
+    {
+        m_cancelarApos = passos;
+        return *this;
+    }
+
     bool atendido() const { return m_fila.empty(); }
     // Text of every prompt shown, in order; message boxes as "título|texto".
     const QStringList &vistos() const { return m_vistos; }
@@ -40,6 +57,7 @@ public:
     QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) override;
     QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) override;
     QString escolherPasta(const QString &titulo, const QString &pasta) override;
+    std::unique_ptr<Progresso> progresso(const QString &texto, int maximo, int fechamentoMs = 10000) override;
 
 private:
     struct Esperado {
@@ -54,6 +72,8 @@ private:
     Esperado m_atual;
     QStringList m_vistos;
     Icone m_ultimoIcone = Icone::Nenhum;
+    std::vector<std::shared_ptr<ProgressoVisto>> m_progressos;
+    int m_cancelarApos = -1;
 };
 
 } // namespace vestra::fixtures

@@ -254,7 +254,8 @@ TEST_F(Estacao, MenuGatingFollowsTheFlagsAndTheProgramFolder)
              {QStringLiteral("ACESSO_TAB_NCM"), QString()},
              {QStringLiteral("ACESSO_MOV_PROCESSOS"), QVariant()},
              {QStringLiteral("ACESSO_FER_USUARIO"), QStringLiteral("N")},
-             {QStringLiteral("ACESSO_TAB_DESPESAS"), QStringLiteral("N")}});
+             {QStringLiteral("ACESSO_TAB_DESPESAS"), QStringLiteral("N")},
+             {QStringLiteral("ACESSO_FER_CONFIGURACAO"), QStringLiteral("N")}});
     QFile programa(dir.filePath(QStringLiteral("modExterno")));
     ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
     programa.close();
@@ -275,6 +276,7 @@ TEST_F(Estacao, MenuGatingFollowsTheFlagsAndTheProgramFolder)
                                                                              QStringLiteral("CertificadodeOrigem1"),
                                                                              QStringLiteral("AnalisadorLOG1"),
                                                                              QStringLiteral("Sobre1"),
+                                                                             QStringLiteral("Configuracoes1"),
                                                                              QStringLiteral("Cadastrar2")}) {
             QAction *a = p->item(n);
             EXPECT_TRUE(a) << n.toStdString();
@@ -284,7 +286,7 @@ TEST_F(Estacao, MenuGatingFollowsTheFlagsAndTheProgramFolder)
             }
         }
     });
-    for (const char *n : {"Clientes1", "NCM", "Processos1", "Despesas1"})
+    for (const char *n : {"Clientes1", "NCM", "Processos1", "Despesas1", "Configuracoes1"})
         EXPECT_FALSE(habilitado[QString::fromLatin1(n)]) << n;
     for (const char *n : {"Exportadores1", "Textos", "RegistroExportacao1", "Sobre1"})
         EXPECT_TRUE(habilitado[QString::fromLatin1(n)]) << n;

@@ -17,8 +17,10 @@ namespace vestra {
 // of every grid (QTableView) whose "tag" property is 0 or unset.
 void prepararJanela(QDialog *janela, const QString &titulo);
 
-template <class T, class... Args>
-void AbrirJanela(T *&variavel, const QString &titulo, Args &&...args)
+// Like AbrirJanela; `aoFechar` reads the window's outcome after it closed and
+// before it is destroyed.
+template <class T, class F, class... Args>
+void AbrirJanelaComResultado(T *&variavel, const QString &titulo, F &&aoFechar, Args &&...args)
 {
     if (variavel) { // already open: bring it forward
         variavel->raise();
@@ -47,6 +49,13 @@ void AbrirJanela(T *&variavel, const QString &titulo, Args &&...args)
     prepararJanela(variavel, titulo);
     fim.normal();
     variavel->exec();
+    aoFechar(*variavel);
+}
+
+template <class T, class... Args>
+void AbrirJanela(T *&variavel, const QString &titulo, Args &&...args)
+{
+    AbrirJanelaComResultado(variavel, titulo, [](T &) {}, std::forward<Args>(args)...);
 }
 
 } // namespace vestra

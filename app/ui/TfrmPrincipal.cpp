@@ -257,6 +257,10 @@ void TfrmPrincipal::aplicarAcessos()
             a->setEnabled(false);
     }
 
+    // The change log is for those who may change the configuration.
+    if (concedido(QStringLiteral("ACESSO_FER_CONFIGURACAO")))
+        item(QStringLiteral("AnalisadorLOG1"))->setVisible(true);
+
     // Clients from the Siscex tables: only when their file is there, and
     // only for users holding the right.
     QAction *siscex = item(QStringLiteral("ImportarclientesSiscex1"));

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vestra {
@@ -21,6 +22,21 @@ enum Botao : unsigned {
     BotaoNao = 8,
 };
 using Botoes = unsigned;
+
+// The progress of a long loop: the loop advances it after each step and
+// stops when the user cancelled. Closing is left to the caller (or to the
+// destructor).
+class Progresso {
+public:
+    virtual ~Progresso() = default;
+    virtual void definirMaximo(int maximo) = 0;
+    virtual void definirTexto(const QString &texto) = 0;
+    // One step further; lets the user interface process pending events.
+    virtual void avancar() = 0;
+    // True once the user pressed "Cancelar".
+    virtual bool cancelado() const = 0;
+    virtual void fechar() = 0;
+};
 
 class Prompts {
 public:
@@ -40,6 +56,10 @@ public:
     virtual QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) = 0;
     virtual QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) = 0;
     virtual QString escolherPasta(const QString &titulo, const QString &pasta) = 0;
+
+    // A progress window, shown at once. After "Cancelar" it closes itself
+    // when the loop has not closed it within `fechamentoMs`.
+    virtual std::unique_ptr<Progresso> progresso(const QString &texto, int maximo, int fechamentoMs = 10000) = 0;
 
     // Short forms of the message box.
     void informar(const QString &texto, const QString &titulo = QStringLiteral("Vestra"))

@@ -1,6 +1,11 @@
 #include "platform/prompts/QtPrompts.h"
 
+#include "platform/prompts/TfrmAlerta.h"
+
 #include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QLabel>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -89,6 +94,56 @@ QString QtPrompts::salvarArquivo(const QString &titulo, const QString &caminho, 
 QString QtPrompts::escolherPasta(const QString &titulo, const QString &pasta)
 {
     return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta);
+}
+
+namespace {
+
+class ProgressoJanela : public Progresso {
+public:
+    ProgressoJanela(const QString &texto, int maximo, int fechamentoMs) : m_janela(new TfrmAlerta)
+    {
+        m_janela->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_janela->Gauge1->setMaximum(qMax(0, maximo));
+        m_janela->lblDescricao->setText(texto);
+        m_janela->definirIntervalo(fechamentoMs);
+        m_janela->show();
+        QApplication::processEvents();
+    }
+    ~ProgressoJanela() override { delete m_janela.data(); }
+    void definirMaximo(int maximo) override
+    {
+        if (m_janela)
+            m_janela->Gauge1->setMaximum(qMax(0, maximo));
+    }
+    void definirTexto(const QString &texto) override
+    {
+        if (m_janela)
+            m_janela->lblDescricao->setText(texto);
+    }
+    void avancar() override
+    {
+        ++m_passos;
+        if (m_janela)
+            m_janela->Gauge1->setValue(qMin(m_passos, m_janela->Gauge1->maximum()));
+        QApplication::processEvents();
+    }
+    bool cancelado() const override { return m_janela && m_janela->Fecha; }
+    void fechar() override
+    {
+        if (m_janela)
+            m_janela->close();
+    }
+
+private:
+    QPointer<TfrmAlerta> m_janela;
+    int m_passos = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Progresso> QtPrompts::progresso(const QString &texto, int maximo, int fechamentoMs)
+{
+    return std::make_unique<ProgressoJanela>(texto, maximo, fechamentoMs);
 }
 
 } // namespace vestra

@@ -14,6 +14,7 @@ public:
     QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) override;
     QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) override;
     QString escolherPasta(const QString &titulo, const QString &pasta) override;
+    std::unique_ptr<Progresso> progresso(const QString &texto, int maximo, int fechamentoMs = 10000) override;
 };
 
 } // namespace vestra

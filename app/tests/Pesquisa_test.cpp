@@ -1,0 +1,256 @@
+#include "app/core/Shell.h"
+#include "app/core/TDM.h"
+#include "app/ui/TfrmAnalisadorLog.h"
+#include "app/ui/TfrmPesquisa.h"
+#include "platform/prompts/QtPrompts.h"
+#include "platform/prompts/TfrmAlerta.h"
+#include "testing/ScriptedPrompts.h"
+#include "testing/TempDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace vestra;
+
+namespace {
+
+template <class T>
+void quandoAparecer(std::function<void(T *)> fazer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fazer] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *t = dynamic_cast<T *>(w);
+            if (t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                fazer(t);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+class Sessao : public ::testing::Test {
+protected:
+    fixtures::TempDatabase base;
+    fixtures::ScriptedPrompts prompts;
+    FixedClock relogio{QDateTime(QDate(2026, 12, 13), QTime(9, 41, 5))};
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<Shell> shell;
+
+    void SetUp() override
+    {
+        db::Connection c;
+        c.open(base.params());
+        const struct {
+            int codigo;
+            const char *nome;
+            const char *cnpj;
+        } clientes[] = {{1, "D'AGUA-01", "11222333000181"}, {2, "Fazenda 100%", "22333444000172"},
+                        {3, "Agua_Viva", "33444555000163"}, {17, "Outra", "44555666000154"}};
+        for (const auto &k : clientes)
+            c.executeDirect(QStringLiteral("insert into CLIENTES (CODIGO, NOME_RES, CNPJ) values (?, ?, ?)"),
+                            {k.codigo, QString::fromUtf8(k.nome), QString::fromLatin1(k.cnpj)});
+        c.close();
+        dm = std::make_unique<TDM>(base.params(), relogio);
+        dm->abrirVisoesIniciais();
+        shell = std::make_unique<Shell>(prompts, relogio, QString(), QString());
+        shell->definirDM(dm.get());
+    }
+
+    // Opens the client search and runs `fazer` on the window.
+    QString pesquisarCliente(const std::function<void(TfrmPesquisa *)> &fazer)
+    {
+        quandoAparecer<TfrmPesquisa>(fazer);
+        return Pesquisar(*shell, QStringLiteral("clientes order by nome_res"),
+                         QStringLiteral("nome_res, cnpj, cpf, codigo"), 3, QStringLiteral("codigo"));
+    }
+};
+
+} // namespace
+
+TEST_F(Sessao, SearchFindsTypedTextLiterallyAndReturnsTheChosenRow)
+{
+    QStringList opcoes;
+    QString titulo;
+    const QString codigo = pesquisarCliente([&](TfrmPesquisa *j) {
+        titulo = j->windowTitle();
+        for (auto *r : j->findChildren<QRadioButton *>())
+            opcoes << r->text();
+        auto *filtro = j->findChild<QLineEdit *>(QStringLiteral("edtFiltro"));
+        auto *grade = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"));
+        QTest::keyClicks(filtro, QStringLiteral("'agua"));
+        EXPECT_EQ(grade->model()->rowCount(), 1);
+        QTest::keyClick(grade, Qt::Key_Return);
+    });
+    EXPECT_EQ(titulo, QStringLiteral("Vestra - Pesquisar"));
+    EXPECT_EQ(opcoes, (QStringList{QStringLiteral("NOME_RES"), QStringLiteral("CNPJ"), QStringLiteral("CPF")}));
+    EXPECT_EQ(codigo, QStringLiteral("1"));
+
+    // "%" and "_" are characters like any other; the second column is searched when chosen.
+    const struct {
+        int coluna;
+        const char *filtro;
+        int linhas;
+    } casos[] = {{0, "100%", 1}, {0, "a_v", 1}, {0, "%", 1}, {0, "AGUA", 2}, {1, "444", 2}, {1, "agua", 0}};
+    for (const auto &c : casos) {
+        int linhas = -1;
+        pesquisarCliente([&](TfrmPesquisa *j) {
+            j->findChildren<QRadioButton *>().at(c.coluna)->click();
+            QTest::keyClicks(j->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), QString::fromUtf8(c.filtro));
+            linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
+            j->close();
+        });
+        EXPECT_EQ(linhas, c.linhas) << c.filtro;
+    }
+}
+
+TEST_F(Sessao, NoMatchMeansDoubleClickDoesNothingAndAnEmptyResult)
+{
+    bool aindaAberta = false;
+    const QString codigo = pesquisarCliente([&](TfrmPesquisa *j) {
+        QTest::keyClicks(j->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), QStringLiteral("zzz"));
+        auto *grade = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"));
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(grade, Qt::Key_Return);
+        aindaAberta = j->isVisible();
+        j->close();
+    });
+    EXPECT_TRUE(aindaAberta);
+    EXPECT_EQ(codigo, QString());
+}
+
+TEST_F(Sessao, FullMessageListsTheSearchColumnsOfTheRow)
+{
+    prompts.mensagem(QStringLiteral("NOME_RES: Agua_Viva\nCNPJ: 33444555000163\nCPF: "));
+    pesquisarCliente([&](TfrmPesquisa *j) {
+        j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->selectRow(0);
+        j->findChild<QAction *>(QStringLiteral("MostrarMensagemCompleta1"))->trigger();
+        j->close();
+    });
+}
+
+TEST_F(Sessao, SearchTakesOnlyNamesOfTheCatalogue)
+{
+    for (const auto &de : {"clientes; delete from USUARIOS", "nada", "clientes order by 1", "clientes order by x desc"})
+        EXPECT_THROW(Pesquisar(*shell, QString::fromLatin1(de), QStringLiteral("codigo"), 1, QStringLiteral("codigo")),
+                     std::invalid_argument)
+            << de;
+    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("codigo, (select senha from usuarios)"), 1,
+                           QStringLiteral("codigo")),
+                 std::invalid_argument);
+    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("nome_res"), 1, QStringLiteral("codigo")),
+                 std::invalid_argument);
+}
+
+TEST(Alerta, CancelSetsTheFlagAndTheTimerClosesTheWindowWhenTheLoopDoesNot)
+{
+    TfrmAlerta janela;
+    EXPECT_EQ(janela.intervalo(), 10000);
+    EXPECT_EQ(janela.size(), QSize(600, 100));
+    EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(janela.windowFlags() & Qt::FramelessWindowHint);
+    janela.definirIntervalo(50);
+    janela.show();
+    EXPECT_FALSE(janela.Fecha);
+    janela.findChild<QPushButton *>(QStringLiteral("btnCancelar"))->click();
+    EXPECT_TRUE(janela.Fecha);
+    EXPECT_TRUE(janela.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!janela.isVisible(), 2000);
+    janela.show(); // shown again: not cancelled
+    EXPECT_FALSE(janela.Fecha);
+}
+
+TEST(Alerta, LoopThroughTheProgressInterfaceStopsAtTheNextCheck)
+{
+    QtPrompts prompts;
+    auto progresso = prompts.progresso(QStringLiteral("Duplicando o processo"), 10, 50);
+    TfrmAlerta *janela = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *a = dynamic_cast<TfrmAlerta *>(w); a && a->isVisible())
+            janela = a;
+    ASSERT_TRUE(janela);
+    EXPECT_EQ(janela->lblDescricao->text(), QStringLiteral("Duplicando o processo"));
+    int passos = 0;
+    for (int i = 0; i < 10; ++i) {
+        ++passos;
+        if (i == 2) {
+            janela->findChild<QPushButton *>(QStringLiteral("btnCancelar"))->click();
+            QTest::qWait(150); // a step longer than the timer: the timer closes the window first
+            EXPECT_FALSE(janela->isVisible());
+        }
+        progresso->avancar();
+        if (progresso->cancelado()) {
+            progresso->fechar();
+            break;
+        }
+    }
+    EXPECT_EQ(passos, 3);
+    EXPECT_EQ(janela->Gauge1->value(), 3);
+}
+
+TEST_F(Sessao, LogAnalyzerColoursValuesBeforeAndClearsTheLog)
+{
+    db::Connection &c = dm->conexao();
+    c.executeDirect(QStringLiteral("delete from LOG")); // what the client inserts above logged
+    c.executeDirect(QStringLiteral("insert into LOG (COD_LOG, TABELA) values (1000, 'CLIENTES')"));
+    const struct {
+        const char *tabela;
+        int n;
+        const char *campo;
+        const char *valor;
+    } linhas[] = {{"LOG_PRE", 1, "NOME_RES", "Antigo"}, {"LOG_POS", 1, "nome_res", "Novo"},
+                  {"LOG_PRE", 2, "CIDADE", "Santos"},   {"LOG_POS", 2, "CIDADE", "Santos"},
+                  {"LOG_PRE", 3, "UF", "SP"}};
+    for (const auto &l : linhas)
+        c.executeDirect(QStringLiteral("insert into %1 (LOG, COD_%1, CAMPO, VALOR) values (1000, ?, ?, ?)")
+                            .arg(QString::fromLatin1(l.tabela)),
+                        {l.n, QString::fromLatin1(l.campo), QString::fromLatin1(l.valor)});
+    dm->cdsLog->refresh();
+    dm->cdsLog->first();
+    ASSERT_EQ(dm->cdsLog_PRE->recordCount(), 3);
+
+    const struct {
+        int linha;
+        bool selecionada;
+        bool normal;
+        Qt::GlobalColor fundo;
+        Qt::GlobalColor texto;
+    } cores[] = {
+        {0, false, false, Qt::red, Qt::white},   {0, true, false, Qt::red, Qt::white},
+        {1, false, false, Qt::white, Qt::black}, {1, true, false, Qt::blue, Qt::white},
+        {2, false, true, Qt::white, Qt::black},
+    };
+    for (const auto &k : cores) {
+        const CoresCelula r = coresValorAntes(*dm->cdsLog_PRE, *dm->cdsLOG_POS, k.linha, k.selecionada);
+        EXPECT_EQ(r.normal, k.normal) << k.linha;
+        if (!k.normal) {
+            EXPECT_EQ(r.fundo, QColor(k.fundo)) << k.linha;
+            EXPECT_EQ(r.texto, QColor(k.texto)) << k.linha;
+            EXPECT_EQ(r.negrito, k.selecionada) << k.linha;
+        }
+    }
+
+    TfrmAnalisadorLog janela(*shell, *dm);
+    janela.show();
+    auto *apagar = janela.findChild<QPushButton *>(QStringLiteral("btnApagarTudo"));
+    apagar->click();
+    EXPECT_EQ(dm->cdsLog->recordCount(), 0);
+    apagar->click(); // empty: nothing happens
+    EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from LOG")).toInt(), 1); // written back at the end
+    EXPECT_TRUE(dm->gravarPendentes().isEmpty());
+    EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from LOG_PRE")).toInt(), 0);
+}

@@ -1,0 +1,45 @@
+#include "app/ui/Grade.h"
+
+#include "platform/db/CachedView.h"
+#include "platform/db/ViewModel.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace vestra {
+
+namespace {
+
+void mostrarCursor(QTableView *grade, db::CachedView &visao)
+{
+    const int linha = visao.currentIndex();
+    QItemSelectionModel *sel = grade->selectionModel();
+    if (!sel)
+        return;
+    if (linha < 0 || linha >= grade->model()->rowCount()) {
+        sel->clearCurrentIndex();
+        return;
+    }
+    if (sel->currentIndex().row() == linha)
+        return;
+    const QModelIndex idx = grade->model()->index(linha, qMax(0, sel->currentIndex().column()));
+    sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+void ligarGrade(QTableView *grade, db::CachedView &visao)
+{
+    auto *modelo = new db::ViewModel(visao, grade);
+    grade->setModel(modelo);
+    QObject::connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, grade,
+                     [&visao](const QModelIndex &atual) {
+                         if (atual.isValid() && atual.row() != visao.currentIndex())
+                             visao.setCurrentIndex(atual.row());
+                     });
+    QObject::connect(&visao, &db::CachedView::currentChanged, grade, [grade, &visao] { mostrarCursor(grade, visao); });
+    QObject::connect(&visao, &db::CachedView::reset, grade, [grade, &visao] { mostrarCursor(grade, visao); });
+    mostrarCursor(grade, visao);
+}
+
+} // namespace vestra

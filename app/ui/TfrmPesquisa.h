@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QButtonGroup;
+class QLineEdit;
+class QTableView;
+
+namespace vestra {
+
+class Shell;
+namespace db {
+class CachedView;
+}
+
+// Generic search over the search view: a radio group of the first n
+// columns, a filter typed by the user (a literal, case-insensitive
+// substring), and the grid. A row is chosen by double-click or Return when
+// rows are shown.
+class TfrmPesquisa : public QDialog {
+    Q_OBJECT
+public:
+    TfrmPesquisa(Shell &shell, db::CachedView &cdsPesquisa, int colunasPesquisa, QWidget *parent = nullptr);
+    bool escolhido() const { return m_escolhido; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void filtrar();
+    void escolher();
+    void mostrarMensagemCompleta();
+
+    Shell &m_shell;
+    db::CachedView &m_visao;
+    int m_colunas;
+    QButtonGroup *m_opcoes;
+    QLineEdit *m_filtro;
+    QTableView *m_grade;
+    bool m_escolhido = false;
+};
+
+// Opens the search window over `colunas` of the table named in `de`
+// ("TABELA" or "TABELA order by COLUNA [desc], ..."); the first
+// `colunasPesquisa` columns can be searched. Returns the chosen row's
+// `resultado` as text, or empty text when nothing was chosen. Names come
+// from program constants and are checked against the catalogue.
+QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
+                  const QString &resultado);
+
+} // namespace vestra
