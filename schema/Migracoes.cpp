@@ -1,5 +1,7 @@
 #include "schema/Migracoes.h"
 
+#include "schema/GatilhosLog.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -12,6 +14,7 @@ namespace {
 const char *const kScripts[] = {
     ":/schema/sql/001_nucleo.sql",
     ":/schema/sql/002_senha_hash.sql",
+    ":/schema/sql/003_log_alteracoes.sql",
 };
 
 QString lerScript(const char *path)
@@ -78,6 +81,17 @@ void migrar(db::Connection &c)
     if (atual > ultimaVersao())
         throw db::DbError(QStringLiteral("O banco de dados é de uma versão mais nova do programa (esquema %1).")
                               .arg(atual));
+    // The change-log triggers name every column of their tables: they go
+    // while the scripts run (which may drop or alter those columns) and are
+    // made again from the new columns. Only on upgrades, so that a plain
+    // start makes no DDL while other workstations work, unless an upgrade
+    // stopped before the triggers were made.
+    if (atual == ultimaVersao()) {
+        if (!gatilhosLogCompletos(c))
+            recriarGatilhosLog(c);
+        return;
+    }
+    removerGatilhosLog(c);
     for (int v = atual + 1; v <= ultimaVersao(); ++v) {
         const QStringList statements = dividirScript(lerScript(kScripts[v - 1]));
         // Firebird needs DDL committed before the new objects are used, so
@@ -95,6 +109,7 @@ void migrar(db::Connection &c)
         c.executeDirect(QStringLiteral("INSERT INTO SCHEMA_VERSAO (VERSAO, APLICADA) VALUES (?, ?)"),
                         {v, QDateTime::currentDateTime()});
     }
+    recriarGatilhosLog(c);
 }
 
 void criarBanco(const db::ConnectionParams &params)
