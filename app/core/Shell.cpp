@@ -2,6 +2,7 @@
 
 #include "app/core/TDM.h"
 #include "platform/io/CodePage.h"
+#include "platform/secrets/Cofre.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,12 +25,19 @@
 
 namespace vestra {
 
-Shell::Shell(Prompts &prompts, const Clock &relogio, QString pastaPrograma, QString vestraIni)
-    : m_prompts(prompts), m_relogio(relogio), m_pasta(std::move(pastaPrograma)), m_vestraIni(std::move(vestraIni))
+Shell::Shell(Prompts &prompts, const Clock &relogio, QString pastaPrograma, QString vestraIni, CofreSegredos *cofre)
+    : m_prompts(prompts), m_relogio(relogio), m_pasta(std::move(pastaPrograma)), m_vestraIni(std::move(vestraIni)),
+      m_cofre(cofre)
 {
+    if (!m_cofre) {
+        m_cofreProprio = std::make_unique<CofreMemoria>();
+        m_cofre = m_cofreProprio.get();
+    }
     if (!m_pasta.isEmpty() && !m_pasta.endsWith(QLatin1Char('/')))
         m_pasta += QLatin1Char('/');
 }
+
+Shell::~Shell() = default;
 
 QString Shell::usuarioAtual() const
 {

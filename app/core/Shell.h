@@ -12,22 +12,28 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
 namespace vestra {
 
 class TDM;
+class CofreSegredos;
 
 inline const QString kArquivoLog = QStringLiteral("VestraLog.log");
 
 class Shell {
 public:
-    Shell(Prompts &prompts, const Clock &relogio, QString pastaPrograma, QString vestraIni);
+    // Without a secret store, secrets live in memory for the run.
+    Shell(Prompts &prompts, const Clock &relogio, QString pastaPrograma, QString vestraIni,
+          CofreSegredos *cofre = nullptr);
+    ~Shell();
 
     Prompts &prompts() const { return m_prompts; }
     const Clock &relogio() const { return m_relogio; }
     // With its trailing separator.
     const QString &pastaPrograma() const { return m_pasta; }
     const QString &vestraIni() const { return m_vestraIni; }
+    CofreSegredos &cofre() const { return *m_cofre; }
 
     TDM *dm() const { return m_dm; }
     void definirDM(TDM *dm) { m_dm = dm; }
@@ -47,6 +53,8 @@ private:
     QString m_pasta;
     QString m_vestraIni;
     TDM *m_dm = nullptr;
+    std::unique_ptr<CofreSegredos> m_cofreProprio;
+    CofreSegredos *m_cofre;
 };
 
 // "major.minor.release (Build n)".

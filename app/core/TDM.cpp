@@ -140,6 +140,12 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
     };
     chaveAoGravarNovo(cdsUsuarioPermissao, QStringLiteral("COD_PERMISSAO"));
     gravarAoExcluir(cdsUsuarioPermissao);
+    // Rights of a user still being inserted wait for the user's own post,
+    // which writes them with it.
+    cdsUsuarioPermissao->afterPost = [this](CachedView &v) {
+        if (cdsConfigUsuarios->state() != CachedView::State::Inserting)
+            gravarSeHouverPendentes(v);
+    };
 
     chaveAoInserir(cdsSiscomex, QStringLiteral("COD_SISCOMEX"));
     gravarAoExcluir(cdsSiscomex);

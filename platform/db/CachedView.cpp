@@ -155,7 +155,20 @@ int CachedView::nextKeyValue() const
     const RowPtr row = currentRow();
     if (!row)
         throw DbError(QStringLiteral("%1: nenhum registro atual.").arg(m_name));
-    return nextKey(m_connection, m_table, m_keyField, scopeOf(*row));
+    const KeyScope scope = scopeOf(*row);
+    int key = nextKey(m_connection, m_table, m_keyField, scope);
+    // New rows waiting in the change log hold keys the database does not
+    // know yet; the next key goes past them too.
+    for (const LogEntry &e : std::as_const(const_cast<CachedView *>(this)->root()->m_log)) {
+        if (e.row == row || e.row->inDatabase || e.row->deleted || e.view->m_table != m_table)
+            continue;
+        if (e.view->scopeOf(*e.row) != scope)
+            continue;
+        const int k = e.view->fieldIndex(m_keyField);
+        if (k >= 0)
+            key = std::max(key, e.row->values.value(k).toInt() + 1);
+    }
+    return key;
 }
 
 void CachedView::assignKey()
