@@ -25,6 +25,9 @@ public:
     ScriptedPrompts &mensagem(const QString &trecho, Botao resposta = BotaoOk);
     // An input box whose label contains `trecho`; nothing cancels it.
     ScriptedPrompts &entrada(const QString &trecho, std::optional<QString> resposta);
+    // The same, read as a sentence: the user types `texto`, or cancels.
+    ScriptedPrompts &digitar(const QString &trecho, const QString &texto) { return entrada(trecho, std::optional(texto)); }
+    ScriptedPrompts &cancelarEntrada(const QString &trecho) { return entrada(trecho, std::nullopt); }
     // A file dialog (open or save) whose title contains `trecho`; empty cancels.
     ScriptedPrompts &arquivo(const QString &trecho, const QString &resposta);
     ScriptedPrompts &pasta(const QString &trecho, const QString &resposta);

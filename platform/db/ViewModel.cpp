@@ -98,7 +98,17 @@ QVariant ViewModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_view.fields()[m_columns[section]].name;
+    return m_titles.value(section, m_view.fields()[m_columns[section]].name);
+}
+
+bool ViewModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0
+        || section >= m_columns.size())
+        return false;
+    m_titles.insert(section, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 Qt::ItemFlags ViewModel::flags(const QModelIndex &index) const
