@@ -11,6 +11,7 @@
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"
 #include "platform/prompts/QtPrompts.h"
+#include "platform/secrets/Cofre.h"
 #include "schema/Migracoes.h"
 
 #include <QApplication>
@@ -100,7 +101,11 @@ int main(int argc, char **argv)
 
     QtPrompts prompts;
     SystemClock relogio;
-    Shell shell(prompts, relogio, pastaDados(), caminhoVestraIni());
+    // Secrets go to the system keyring; where none runs, to a file only this
+    // user can read.
+    const auto cofre = criarCofreSistema(QStringLiteral("Vestra"),
+                                         std::make_unique<CofreArquivo>(pastaDados() + QStringLiteral("segredos")));
+    Shell shell(prompts, relogio, pastaDados(), caminhoVestraIni(), cofre.get());
 
     QString administrador;
     try {
