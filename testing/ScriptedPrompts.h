@@ -6,6 +6,7 @@
 // shown is recorded.
 
 #include "platform/prompts/Prompts.h"
+#include "testing/QtPrint.h"
 
 #include <QStringList>
 

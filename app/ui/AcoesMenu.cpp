@@ -1,7 +1,9 @@
 #include "app/ui/AcoesMenu.h"
 
 #include "app/ui/AbrirJanela.h"
+#include "app/ui/TfrmAberturaProcesso.h"
 #include "app/ui/TfrmAnalisadorLog.h"
+#include "app/ui/TfrmExcluirProcesso.h"
 #include "app/ui/TfrmConfiguracoes.h"
 #include "app/ui/TfrmConfiguracoesUsuarios.h"
 
@@ -10,6 +12,8 @@ namespace vestra {
 namespace {
 // Window variables of the menu's windows.
 TfrmAnalisadorLog *frmAnalisadorLog = nullptr;
+TfrmAberturaProcesso *frmAberturaProcesso = nullptr;
+TfrmExcluirProcesso *frmExcluirProcesso = nullptr;
 TfrmConfiguracoes *frmConfiguracoes = nullptr;
 TfrmConfiguracoesUsuarios *frmConfiguracoesUsuarios = nullptr;
 } // namespace
@@ -26,6 +30,13 @@ AcoesMenu acoesDoMenu()
     a.insert(QStringLiteral("Usurios1"), [](TfrmPrincipal &p) {
         AbrirJanela(frmConfiguracoesUsuarios, QStringLiteral("Usuários"), p.shell(), p.dm());
     });
+    a.insert(QStringLiteral("Abertura1"), [](TfrmPrincipal &p) {
+        AbrirJanela(frmAberturaProcesso, QStringLiteral("Abertura de Processos"), p.shell(), p.dm());
+    });
+    a.insert(QStringLiteral("Excluso1"), [](TfrmPrincipal &p) {
+        AbrirJanela(frmExcluirProcesso, QStringLiteral("Excluir Processo"), p.shell(), p.dm());
+    });
+    a.insert(QStringLiteral("DuplicarProcesso"), [](TfrmPrincipal &p) { duplicarProcesso(p.shell(), p.dm()); });
     return a;
 }
 

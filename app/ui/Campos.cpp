@@ -126,4 +126,30 @@ void ligarCampo(QComboBox *lista, db::CachedView &visao, const QString &campo, P
     });
 }
 
+void ligarLista(QComboBox *lista, db::CachedView &visao, const QString &campo, Prompts &prompts,
+                const QList<QPair<QString, QVariant>> &entradas)
+{
+    lista->clear();
+    for (const auto &e : entradas)
+        lista->addItem(e.first, e.second);
+    acompanhar(lista, visao, [lista, &visao, campo] {
+        const QSignalBlocker bloqueio(lista);
+        int indice = -1;
+        if (temLinha(visao) && !visao.isNull(campo)) {
+            const QString atual = visao.text(campo);
+            for (int i = 0; i < lista->count(); ++i)
+                if (lista->itemData(i).toString() == atual)
+                    indice = i;
+        }
+        lista->setCurrentIndex(indice);
+    });
+    QObject::connect(lista, &QComboBox::activated, lista, [lista, &visao, campo, &prompts] {
+        executarAcao(prompts, [&] {
+            garantirEdicao(visao);
+            if (visao.state() != db::CachedView::State::Browsing)
+                visao.setValue(campo, lista->currentData());
+        });
+    });
+}
+
 } // namespace vestra

@@ -25,6 +25,10 @@ void ligarCampo(QCheckBox *caixa, db::CachedView &visao, const QString &campo, P
 // A list of fixed texts (choose only).
 void ligarCampo(QComboBox *lista, db::CachedView &visao, const QString &campo, Prompts &prompts);
 
+// A list whose entries stand for stored codes: (caption, code) pairs.
+void ligarLista(QComboBox *lista, db::CachedView &visao, const QString &campo, Prompts &prompts,
+                const QList<QPair<QString, QVariant>> &entradas);
+
 // Puts the view's current row into editing when it is browsing a row.
 void garantirEdicao(db::CachedView &visao);
 

@@ -171,6 +171,12 @@ int CachedView::nextKeyValue() const
     return key;
 }
 
+bool CachedView::currentInDatabase() const
+{
+    const RowPtr row = currentRow();
+    return row && row->inDatabase;
+}
+
 void CachedView::assignKey()
 {
     if (m_keyField.isEmpty())
@@ -956,6 +962,8 @@ void CachedView::writeTree()
                                              .arg(v.m_table));
             }
             failing = nullptr;
+            if (duranteGravacao)
+                duranteGravacao(tx);
             tx.commit();
             break;
         } catch (const WriteBackError &) {

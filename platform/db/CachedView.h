@@ -139,6 +139,8 @@ public:
     QString text(const QString &field) const;          // value as text, empty for null
     void setValue(const QString &field, const QVariant &value);
     RowPtr currentRow() const;
+    // False for a new row not yet written to the database.
+    bool currentInDatabase() const;
     RowPtr rowAt(int row) const;
     // Every row held (the filter ignored) of the current row set.
     const QVector<RowPtr> &allRows() const;
@@ -158,6 +160,11 @@ public:
     // the pending changes of the whole tree in one transaction. Throws
     // WriteBackError when the database refuses; the changes stay pending.
     void applyUpdates();
+    // Statements the next write-back runs in its own transaction, after the
+    // rows and before the commit (e.g. advancing a counter together with the
+    // row that uses it). An exception thrown there rolls everything back and
+    // leaves the changes pending. Set on the view whose tree is written.
+    std::function<void(Transaction &)> duranteGravacao;
     bool hasPendingChanges() const; // of the whole tree
     int pendingCount() const;
 

@@ -333,3 +333,35 @@ TEST_F(ViewTest, ModelShowsAndEditsTheView)
     addItem(*v, QStringLiteral("dois"), 2);
     EXPECT_EQ(model.rowCount(), 2);
 }
+
+TEST_F(ViewTest, StatementsRunInTheWriteBackTransactionOrRollItBack)
+{
+    c.executeDirect(QStringLiteral("CREATE TABLE CONTADOR (N INTEGER)"));
+    c.executeDirect(QStringLiteral("INSERT INTO CONTADOR VALUES (41)"));
+    auto v = items(c);
+    v->open();
+    auto avancar = [](db::Transaction &tx, int de) {
+        db::Statement st(tx, QStringLiteral("UPDATE CONTADOR SET N = N + 1 WHERE N = ?"));
+        st.bindAll({de});
+        st.execute();
+        if (st.rowsAffected() == 0)
+            throw std::runtime_error("contador mudou");
+    };
+
+    // The extra statement fails: the row is not written either, and stays pending.
+    v->duranteGravacao = [&](db::Transaction &tx) { avancar(tx, 40); };
+    v->append();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("um"));
+    EXPECT_THROW(v->post(), std::runtime_error);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 0);
+    EXPECT_TRUE(v->hasPendingChanges());
+    EXPECT_FALSE(v->currentInDatabase());
+
+    // It succeeds: row and counter are committed together.
+    v->duranteGravacao = [&](db::Transaction &tx) { avancar(tx, 41); };
+    v->applyUpdates();
+    v->duranteGravacao = {};
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT N FROM CONTADOR")), 42);
+    EXPECT_TRUE(v->currentInDatabase());
+}

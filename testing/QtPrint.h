@@ -1,0 +1,18 @@
+#pragma once
+
+// Qt values printed readably in test failures.
+
+#include <QString>
+#include <QVariant>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QVariant &v, std::ostream *os)
+{
+    *os << "QVariant(" << v.typeName() << ", \"" << v.toString().toStdString() << "\")";
+}
