@@ -322,6 +322,134 @@ QVector<TabelaDef> build()
         col("CAMPO", FieldType::Text, 100, false),
         col("VALOR", FieldType::Text, 1000, false),
     }},
+    // Code tables.
+    {u"TB_PAISES"_s, u"cdsPais"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 3, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+        col("SIGLA", FieldType::Text, 2, false),
+    }},
+    {u"TB_UF"_s, u"cdsUF"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 2, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+        col("CODIGO_UF", FieldType::Text, 2, false),
+    }},
+    {u"TB_INCOTERMS"_s, u"cdsCondVenda"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 3, true),
+        col("DESCRICAO", FieldType::Text, 30, false),
+    }},
+    {u"TB_MODALIDADE"_s, u"cdsModalidade"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 400, false),
+    }},
+    {u"TB_MOEDA"_s, u"cdsMoeda"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+        col("SIMBOLO", FieldType::Text, 3, false),
+    }},
+    {u"TB_NALADI"_s, u"cdsNaladi"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("NALADI", FieldType::Text, 8, false),
+        col("DESCRICAO", FieldType::Text, 100, false),
+    }},
+    {u"TB_NCM"_s, u"cdsNCM"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("NCM", FieldType::Text, 8, true),
+        col("NCM_DESTAQUE", FieldType::Text, 2, true),
+        col("DESCRICAO", FieldType::Text, 100, false),
+        col("UNIDADE_MEDIDA", FieldType::Integer, 0, false),
+        col("ATUALIZADO", FieldType::Text, 1, false),
+        col("NALADI", FieldType::Text, 8, false),
+    }},
+    {u"TB_UNIDADE_MEDIDA"_s, u"cdsUnidadeNCM"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 250, false),
+        col("SIGLA", FieldType::Text, 6, false),
+        col("CONVERSAO", FieldType::Text, 3, false),
+        col("OPERACAO", FieldType::Integer, 0, false),
+        col("BASE", FieldType::Integer, 0, false),
+        col("FATOR", FieldType::Double, 0, false),
+    }},
+    {u"TB_ENQUADRAMENTO"_s, u"cdsEnquadramento"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 5, true),
+        col("DESCRICAO", FieldType::Text, 400, false),
+    }},
+    {u"TB_INSTRUMENTONEGOCIACAO"_s, u"cdsInstrumento"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 5, true),
+        col("DESCRICAO", FieldType::Text, 400, false),
+    }},
+    {u"TB_UNIDADESRF"_s, u"cdsRF"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 7, true),
+        col("DESCRICAO", FieldType::Text, 255, false),
+    }},
+    {u"TB_RECINTO"_s, u"cdsRecinto"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 7, true),
+        col("DESCRICAO", FieldType::Text, 255, false),
+        col("LATITUDE", FieldType::Text, 15, false),
+        col("LONGITUDE", FieldType::Text, 15, false),
+        col("ENDERECO", FieldType::Text, 150, false),
+        col("ORGAO_RF", FieldType::FixedText, 7, false),
+    }},
+    {u"TB_ESPECIE"_s, u"cdsEspecie"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 2, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"VIA"_s, u"cdsViaTransporte"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"DOCUMENTO_INSTRUTIVO"_s, u"cdsDocumentoInstrutivo"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 150, false),
+    }},
+    {u"CFOP"_s, u"cdsCFOP"_s, {u"CFOP"_s}, {
+        col("CFOP", FieldType::Text, 5, true, u"9.9999;0;_"_s),
+        col("DESCRICAO", FieldType::Text, 250, false),
+    }},
+    {u"CFOP_ENQUADRAMENTO"_s, u"cdsCFOP_Enquadramento"_s, {u"COD_CFOP_ENQUADRAMENTO"_s}, {
+        col("COD_CFOP_ENQUADRAMENTO", FieldType::Integer, 0, true),
+        col("EXPORTADOR", FieldType::Integer, 0, true),
+        col("CFOP", FieldType::Text, 5, true),
+        col("ENQUADRAMENTO", FieldType::Integer, 0, true),
+        lookup("EXPORTADOR_DESC", FieldType::Text, 100, "EXPORTADOR", "EXPORTADOR", "CODIGO_EXPORTADOR", "NOME", u""_s),
+        lookup("ENQUADRAMENTO_DESC", FieldType::Text, 400, "ENQUADRAMENTO", "TB_ENQUADRAMENTO", "CODIGO", "DESCRICAO", u""_s),
+    }},
+    {u"TB_ESTADOS"_s, u"cdsEstProd"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::FixedText, 2, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"TB_FINALIDADE"_s, u"cdsFin"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"NAVIO"_s, u"cdsNavio"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    // DU-E code lists.
+    {u"TB_FORMA_EXPORTACAO"_s, u"cdsFormaExportacao"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 4, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"TB_SITUACAO_ESPECIAL"_s, u"cdsSituacaoEspeciais"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 4, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"TB_VIA_ESPECIAL_TRANSPORTE"_s, u"cdsViaEspecialTransporte"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 4, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"TB_PRIORIDADE_CARGA"_s, u"cdsPrioridadeCarga"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 4, true),
+        col("DESCRICAO", FieldType::Text, 50, false),
+    }},
+    {u"TB_MOTIVO_DISPENSA_NF"_s, u"cdsMotivoDispensaNF"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Text, 4, true),
+        col("DESCRICAO", FieldType::Text, 150, false),
+    }},
+    {u"TB_TIPO_DOCUMENTO_FISCAL"_s, u"cdsTipoDocumentoFiscal"_s, {u"CODIGO"_s}, {
+        col("CODIGO", FieldType::Integer, 0, true),
+        col("DESCRICAO", FieldType::Text, 200, false),
+    }},
     };
 }
 

@@ -15,6 +15,7 @@ const char *const kScripts[] = {
     ":/schema/sql/001_nucleo.sql",
     ":/schema/sql/002_senha_hash.sql",
     ":/schema/sql/003_log_alteracoes.sql",
+    ":/schema/sql/004_tabelas_referencia.sql",
 };
 
 QString lerScript(const char *path)

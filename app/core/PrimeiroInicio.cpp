@@ -5,15 +5,39 @@
 #include "app/core/Senha.h"
 #include "platform/io/IniFile.h"
 #include "schema/Catalogo.h"
+#include "schema/DadosReferencia.h"
 #include "schema/Migracoes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
 
 namespace vestra {
+
+namespace {
+
+// The database is made under another name and renamed into place once it
+// holds the reference data, so that a first start cut short leaves no
+// half-filled database behind.
+void criarBancoPadrao(const QString &database)
+{
+    const QString novo = database + QStringLiteral(".novo");
+    QFile::remove(novo);
+    schema::criarBanco(parametrosConexao(novo));
+    {
+        db::Connection c;
+        c.open(parametrosConexao(novo));
+        schema::carregarDadosReferencia(c);
+        c.close();
+    }
+    if (!QFile::rename(novo, database))
+        throw std::runtime_error(QStringLiteral("Não foi possível criar %1").arg(database).toStdString());
+}
+
+} // namespace
 
 bool precisaPrimeiroInicio(const QString &vestraIni)
 {
@@ -26,7 +50,7 @@ QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaProgra
         throw std::runtime_error(QStringLiteral("Não foi possível criar a pasta %1").arg(pastaPrograma).toStdString());
     const QString database = QDir(pastaPrograma).absoluteFilePath(QStringLiteral("VESTRA.FDB"));
     if (!QFileInfo::exists(database))
-        schema::criarBanco(parametrosConexao(database));
+        criarBancoPadrao(database);
 
     const QString sys = QDir(pastaPrograma).absoluteFilePath(kArquivoBases);
     if (!QFileInfo::exists(sys)) {

@@ -15,7 +15,8 @@ namespace vestra {
 bool precisaPrimeiroInicio(const QString &vestraIni);
 
 // Creates the program folder, the embedded database "VESTRA.FDB" in it with
-// the whole schema (kept when the file already exists), the key DATABASE of
+// the whole schema and the public reference data in its code tables (kept
+// when the file already exists), the key DATABASE of
 // VESTRA.INI and the line "Local" of DATABASE.SYS. Returns the database
 // string.
 QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaPrograma);

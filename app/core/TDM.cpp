@@ -156,6 +156,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
     m_iniciais = {cdsImportador, cdsClientes, cdsExportador, cdsConfiguracao, cdsFabricante,
                   cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
                   cdsConfiguracoesCertificado, cdsLog, cdsLog_PRE, cdsLOG_POS, cdsUsuarioPermissao};
+    criarVisoesTabelas();
 }
 
 TDM::~TDM()

@@ -45,6 +45,29 @@ public:
     db::CachedView *cdsLog_PRE = nullptr;
     db::CachedView *cdsLOG_POS = nullptr;
 
+    // Code tables (created in TDM_Tabelas.cpp). Every one writes back on
+    // post and on delete.
+    db::CachedView *cdsPais = nullptr;
+    db::CachedView *cdsUF = nullptr;
+    db::CachedView *cdsCondVenda = nullptr;
+    db::CachedView *cdsModalidade = nullptr;
+    db::CachedView *cdsMoeda = nullptr;
+    db::CachedView *cdsNaladi = nullptr;
+    db::CachedView *cdsNCM = nullptr;
+    db::CachedView *cdsUnidadeNCM = nullptr;
+    db::CachedView *cdsEnquadramento = nullptr;
+    db::CachedView *cdsInstrumento = nullptr;
+    db::CachedView *cdsRF = nullptr;
+    db::CachedView *cdsRecinto = nullptr;
+    db::CachedView *cdsEspecie = nullptr;
+    db::CachedView *cdsViaTransporte = nullptr;
+    db::CachedView *cdsDocumentoInstrutivo = nullptr;
+    db::CachedView *cdsCFOP = nullptr;
+    db::CachedView *cdsCFOP_Enquadramento = nullptr; // follows cdsCFOP
+    db::CachedView *cdsEstProd = nullptr;
+    db::CachedView *cdsFin = nullptr;
+    db::CachedView *cdsNavio = nullptr;
+
     // The search view: read-only, over `colunas` of `tabela` in the order of
     // `ordem` (column names, may be empty). Names are checked against the
     // catalogue, so no text reaches the statement unless it is a known name;
@@ -82,6 +105,7 @@ public:
                         int Fim);
 
 private:
+    void criarVisoesTabelas();
     db::CachedView *criar(const QString &tabela, const QString &sql);
     void chaveAoInserir(db::CachedView *v, const QString &campo);
     void chaveAoGravarNovo(db::CachedView *v, const QString &campo);

@@ -1,0 +1,61 @@
+#include "platform/io/CodePage.h"
+#include "platform/io/Csv.h"
+
+#include <gtest/gtest.h>
+
+using namespace vestra;
+
+TEST(Csv, FieldsSplitOnlyAtTheDelimiterAndQuotesHoldIt)
+{
+    const struct {
+        const char *linha;
+        char delimitador;
+        QStringList campos;
+    } casos[] = {
+        {"5,AF,Afeganistão", ',', {"5", "AF", "Afeganistão"}},
+        {"0817800,\"SANTOS, PORTO\"", ',', {"0817800", "SANTOS, PORTO"}},
+        {"1,\"o \"\"novo\"\" porto\",x", ',', {"1", "o \"novo\" porto", "x"}},
+        {"\"\"\"\"", ',', {"\""}},
+        {" a , b ", ',', {" a ", " b "}},           // blanks are data
+        {" \"a,b\"", ',', {" \"a", "b\""}},         // a quote after a blank opens nothing
+        {"a,,", ',', {"a", "", ""}},
+        {"", ',', {""}},
+        {"\"\",x", ',', {"", "x"}},
+        {"\"aberto,até o fim", ',', {"aberto,até o fim"}},
+        {"x\"y,z", ',', {"x\"y", "z"}},              // a quote inside a field is kept
+        {"\"a\"b,c", ',', {"ab", "c"}},
+        {"220;DOLAR, EUA;USD", ';', {"220", "DOLAR, EUA", "USD"}},
+        {"\"a;b\";\"c\"", ';', {"a;b", "c"}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(io::dividirCampos(QString::fromUtf8(c.linha), QLatin1Char(c.delimitador)), c.campos) << c.linha;
+}
+
+TEST(Csv, LinesEndWithAnyLineBreak)
+{
+    EXPECT_EQ(io::dividirLinhas(u"a\r\nb\nc\rd"), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(io::dividirLinhas(u"a\r\n\r\nb\r\n"), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(io::dividirLinhas(u"\r\n"), QStringList{""});
+    EXPECT_TRUE(io::dividirLinhas(u"").isEmpty());
+}
+
+TEST(Csv, ByteOrderMarkDecidesElseTheDeclaredCodePage)
+{
+    const QString texto = QStringLiteral("São Tomé;Ação");
+    const QByteArray utf8 = texto.toUtf8();
+    const QByteArray ansi = io::paraWindows1252(texto);
+    using io::Codificacao;
+    EXPECT_EQ(io::decodificarArquivo("\xEF\xBB\xBF" + utf8, Codificacao::Windows1252), texto);
+    EXPECT_EQ(io::decodificarArquivo(utf8, Codificacao::Utf8), texto);
+    EXPECT_EQ(io::decodificarArquivo(ansi, Codificacao::Windows1252), texto);
+    // A UTF-8 file that is not UTF-8 after all is read in the code page.
+    EXPECT_EQ(io::decodificarArquivo(ansi, Codificacao::Utf8), texto);
+    // Without a mark, an 8-bit file is taken as it is declared.
+    EXPECT_NE(io::decodificarArquivo(utf8, Codificacao::Windows1252), texto);
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar c : texto) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    EXPECT_EQ(io::decodificarArquivo(utf16, Codificacao::Utf8), texto);
+}
