@@ -1,0 +1,53 @@
+#pragma once
+
+// The program's one HTTP client (libcurl with OpenSSL): peers verified
+// against the system's trusted roots, proxy with basic authentication,
+// connect and read time-outs, and a client certificate offered only to the
+// host it is meant for.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace vestra::net {
+
+struct OpcoesHttp {
+    QString proxyHost; // empty: no proxy
+    int proxyPorta = 0;
+    QString proxyUsuario;
+    QString proxySenha;
+    bool proxyBasic = false;
+    int conexaoMs = 3000;
+    int leituraMs = 3000;
+    // Extra trusted roots (a PEM file), besides the system's.
+    QString autoridades;
+    // Client certificate (PEM holding the certificate and its encrypted key)
+    // and the only host it is offered to.
+    QString certificadoCliente;
+    QString fraseChave;
+    QString hostCertificado;
+};
+
+struct RespostaHttp {
+    long status = 0;
+    QByteArray corpo;
+    QString erro; // transport failure; empty when a reply came
+    bool ok() const { return erro.isEmpty() && status >= 200 && status < 300; }
+};
+
+using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
+
+class HttpCliente {
+public:
+    explicit HttpCliente(OpcoesHttp opcoes = {});
+    RespostaHttp get(const QString &url, const Cabecalhos &cabecalhos = {}) const;
+    RespostaHttp enviar(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
+                        const Cabecalhos &cabecalhos = {}) const;
+    const OpcoesHttp &opcoes() const { return m_opcoes; }
+
+private:
+    OpcoesHttp m_opcoes;
+};
+
+} // namespace vestra::net

@@ -1,0 +1,53 @@
+#pragma once
+
+// A small HTTP or HTTPS server on 127.0.0.1 for tests of the web clients:
+// it answers every request with the reply set, records the requests, and
+// can keep silent to test time-outs. HTTPS uses a certificate made for
+// 127.0.0.1 and localhost, whose file `autoridade()` names.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace vestra::fixtures {
+
+class ServidorHttp {
+public:
+    explicit ServidorHttp(bool tls = true);
+    ~ServidorHttp();
+
+    int porta() const { return m_porta; }
+    QString base() const; // "https://127.0.0.1:port"
+    QString autoridade() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+
+    void responder(int status, const QByteArray &corpo, const QByteArray &tipo = "application/json");
+    void silenciar(bool silencio) { m_silencio = silencio; }
+
+    // Request lines ("GET /path HTTP/1.1") and whole requests received.
+    QList<QByteArray> linhas() const;
+    QList<QByteArray> pedidos() const;
+
+private:
+    void atender();
+
+    bool m_tls;
+    QTemporaryDir m_dir;
+    int m_socket = -1;
+    int m_porta = 0;
+    void *m_ctx = nullptr;
+    std::atomic<bool> m_parar{false};
+    std::atomic<bool> m_silencio{false};
+    mutable std::mutex m_mutex;
+    int m_status = 200;
+    QByteArray m_corpo;
+    QByteArray m_tipo = "application/json";
+    QList<QByteArray> m_pedidos;
+    std::thread m_thread;
+};
+
+} // namespace vestra::fixtures
