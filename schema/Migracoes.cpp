@@ -16,6 +16,7 @@ const char *const kScripts[] = {
     ":/schema/sql/002_senha_hash.sql",
     ":/schema/sql/003_log_alteracoes.sql",
     ":/schema/sql/004_tabelas_referencia.sql",
+    ":/schema/sql/005_referencia_unica.sql",
 };
 
 QString lerScript(const char *path)

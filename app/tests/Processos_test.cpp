@@ -246,3 +246,15 @@ TEST_F(Processos, DeletionRemovesTheProcessAndWhatHangsBelowIt)
     EXPECT_FALSE(excluir->isEnabled());
     EXPECT_TRUE(log().contains(QStringLiteral("Processo: EXP-1 removido com sucesso!")));
 }
+
+TEST_F(Processos, TheDatabaseRefusesARepeatedReference)
+{
+    db::Connection &c = a->dm->conexao();
+    c.executeDirect(QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (1, 'EXP-1')"));
+    try {
+        c.executeDirect(QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (2, 'EXP-1')"));
+        ADD_FAILURE() << "repeated reference accepted";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    }
+}
