@@ -6,6 +6,7 @@
 #include "app/ui/TfrmExcluirProcesso.h"
 #include "app/ui/TfrmConfiguracoes.h"
 #include "app/ui/TfrmConfiguracoesUsuarios.h"
+#include "app/ui/TfrmTabela.h"
 
 namespace vestra {
 
@@ -37,6 +38,10 @@ AcoesMenu acoesDoMenu()
         AbrirJanela(frmExcluirProcesso, QStringLiteral("Excluir Processo"), p.shell(), p.dm());
     });
     a.insert(QStringLiteral("DuplicarProcesso"), [](TfrmPrincipal &p) { duplicarProcesso(p.shell(), p.dm()); });
+    for (const auto &tabela : tabelasDoMenu()) {
+        const QString classe = tabela.second;
+        a.insert(tabela.first, [classe](TfrmPrincipal &p) { abrirTabela(p.shell(), p.dm(), classe); });
+    }
     return a;
 }
 
