@@ -212,6 +212,7 @@ public:
         ratio("view_open_100k", m_median, "BM_ViewOpen", "BM_RawQuery");
         ratio("view_open_100k_first", m_first, "BM_ViewOpen", "BM_RawQuery");
         ratio("post_one_row", m_median, "BM_ViewPost", "BM_RawInsert");
+        ratio("reference_data_load", m_median, "BM_CargaReferencia", "BM_CargaNcmBruta");
     }
 
 private:
