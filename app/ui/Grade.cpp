@@ -28,6 +28,20 @@ void mostrarCursor(QTableView *grade, db::CachedView &visao)
 
 } // namespace
 
+void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &colunas)
+{
+    auto *modelo = static_cast<db::ViewModel *>(grade->model());
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        grade->setColumnHidden(c, true);
+    for (const auto &col : colunas) {
+        const int c = modelo->columnOf(col.first);
+        if (c >= 0) {
+            grade->setColumnHidden(c, false);
+            modelo->setHeaderData(c, Qt::Horizontal, col.second);
+        }
+    }
+}
+
 void ligarGrade(QTableView *grade, db::CachedView &visao)
 {
     auto *modelo = new db::ViewModel(visao, grade);

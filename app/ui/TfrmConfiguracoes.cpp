@@ -54,21 +54,6 @@ QLineEdit *novaEdicao(QWidget *pai, const QString &nome, bool senha = false)
     return e;
 }
 
-// Grid showing only the named columns, with the captions given.
-void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &colunas)
-{
-    auto *modelo = static_cast<db::ViewModel *>(grade->model());
-    for (int c = 0; c < modelo->columnCount(); ++c)
-        grade->setColumnHidden(c, true);
-    for (const auto &col : colunas) {
-        const int c = modelo->columnOf(col.first);
-        if (c >= 0) {
-            grade->setColumnHidden(c, false);
-            modelo->setHeaderData(c, Qt::Horizontal, col.second);
-        }
-    }
-}
-
 } // namespace
 
 TfrmConfiguracoes::TfrmConfiguracoes(Shell &shell, TDM &dm, QWidget *parent)

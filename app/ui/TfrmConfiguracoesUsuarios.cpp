@@ -94,12 +94,8 @@ TfrmConfiguracoesUsuarios::TfrmConfiguracoesUsuarios(Shell &shell, TDM &dm, QWid
     m_grade->setObjectName(QStringLiteral("dbgUsuarios"));
     ligarGrade(m_grade, u);
     // Only the names: the password and the flags have their own places.
-    auto *modelo = static_cast<db::ViewModel *>(m_grade->model());
-    for (int c = 0; c < modelo->columnCount(); ++c) {
-        const QString campo = modelo->headerData(c, Qt::Horizontal).toString();
-        if (campo != QLatin1String("CODIGO") && campo != QLatin1String("USUARIO"))
-            m_grade->setColumnHidden(c, true);
-    }
+    mostrarColunas(m_grade, {{QStringLiteral("CODIGO"), QStringLiteral("Código")},
+                             {QStringLiteral("USUARIO"), QStringLiteral("Usuário")}});
     m_grade->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *total = new QAction(QStringLiteral("Acesso total"), m_grade);
     total->setObjectName(QStringLiteral("AcessoTotal1"));
@@ -189,6 +185,11 @@ TfrmConfiguracoesUsuarios::TfrmConfiguracoesUsuarios(Shell &shell, TDM &dm, QWid
     auto *gradePerm = new QTableView(nova);
     gradePerm->setObjectName(QStringLiteral("dbgPermissoes"));
     ligarGrade(gradePerm, perm);
+    mostrarColunas(gradePerm, {{QStringLiteral("TABELA"), QStringLiteral("Tabela")},
+                               {QStringLiteral("CONSULTAR"), QStringLiteral("Consultar")},
+                               {QStringLiteral("INSERIR"), QStringLiteral("Inserir")},
+                               {QStringLiteral("EDITAR"), QStringLiteral("Editar")},
+                               {QStringLiteral("EXCLUIR"), QStringLiteral("Excluir")}});
     novaLayout->addWidget(gradePerm, 1);
     paginas->addTab(nova, QStringLiteral("Config Nova"));
 
