@@ -3,6 +3,8 @@
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/TfrmAberturaProcesso.h"
 #include "app/ui/TfrmAnalisadorLog.h"
+#include "app/ui/TfrmCadastroParte.h"
+#include "app/ui/TfrmClientes.h"
 #include "app/ui/TfrmExcluirProcesso.h"
 #include "app/ui/TfrmConfiguracoes.h"
 #include "app/ui/TfrmConfiguracoesUsuarios.h"
@@ -17,6 +19,9 @@ TfrmAberturaProcesso *frmAberturaProcesso = nullptr;
 TfrmExcluirProcesso *frmExcluirProcesso = nullptr;
 TfrmConfiguracoes *frmConfiguracoes = nullptr;
 TfrmConfiguracoesUsuarios *frmConfiguracoesUsuarios = nullptr;
+TfrmClientes *frmClientes = nullptr;
+TfrmExportador *frmExportador = nullptr;
+TfrmImportador *frmImportador = nullptr;
 } // namespace
 
 AcoesMenu acoesDoMenu()
@@ -38,6 +43,15 @@ AcoesMenu acoesDoMenu()
         AbrirJanela(frmExcluirProcesso, QStringLiteral("Excluir Processo"), p.shell(), p.dm());
     });
     a.insert(QStringLiteral("DuplicarProcesso"), [](TfrmPrincipal &p) { duplicarProcesso(p.shell(), p.dm()); });
+    a.insert(QStringLiteral("Clientes1"), [](TfrmPrincipal &p) {
+        AbrirJanela(frmClientes, QStringLiteral("Cadastro de Clientes"), p.shell(), p.dm());
+    });
+    a.insert(QStringLiteral("Exportadores1"), [](TfrmPrincipal &p) {
+        AbrirJanela(frmExportador, defRegistro(Registro::Exportador).titulo, p.shell(), p.dm());
+    });
+    a.insert(QStringLiteral("Importador1"), [](TfrmPrincipal &p) {
+        AbrirJanela(frmImportador, defRegistro(Registro::Importador).titulo, p.shell(), p.dm());
+    });
     for (const auto &tabela : tabelasDoMenu()) {
         const QString classe = tabela.second;
         a.insert(tabela.first, [classe](TfrmPrincipal &p) { abrirTabela(p.shell(), p.dm(), classe); });

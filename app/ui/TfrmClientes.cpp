@@ -1,0 +1,461 @@
+#include "app/ui/TfrmClientes.h"
+
+#include "app/core/ConsultaCnpj.h"
+#include "app/core/Partes.h"
+#include "app/core/Shell.h"
+#include "app/core/TDM.h"
+#include "app/core/Talvor.h"
+#include "app/core/Usuarios.h"
+#include "app/ui/Acao.h"
+#include "app/ui/Campos.h"
+#include "app/ui/CamposParte.h"
+#include "app/ui/Direitos.h"
+#include "app/ui/ListaConsulta.h"
+#include "app/ui/TfrmPesquisa.h"
+#include "platform/db/CachedView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vestra {
+
+using State = db::CachedView::State;
+
+namespace {
+
+const QString kFalhaConsulta = QStringLiteral("Consulta não realizada. Tente novamente!");
+
+QPushButton *botao(QWidget *pai, const char *nome, const QString &texto)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TfrmClientes::TfrmClientes(Shell &shell, TDM &dm, QWidget *parent) : QDialog(parent), m_shell(shell), m_dm(dm)
+{
+    setObjectName(QStringLiteral("frmClientes"));
+    montar();
+}
+
+void TfrmClientes::montar()
+{
+    Prompts &pr = m_shell.prompts();
+    db::CachedView &c = *m_dm.cdsClientes;
+    auto *layout = new QVBoxLayout(this);
+
+    auto *topo = new QHBoxLayout;
+    m_inserir = botao(this, "btnInserir", QStringLiteral("&Inserir"));
+    m_editar = botao(this, "btnEditar", QStringLiteral("E&ditar"));
+    m_gravar = botao(this, "btnGravar", QStringLiteral("&Gravar"));
+    m_cancelar = botao(this, "btnCancelar", QStringLiteral("&Cancelar"));
+    m_excluir = botao(this, "btnExcluir", QStringLiteral("E&xcluir"));
+    for (QAbstractButton *b : {m_inserir, m_editar, m_gravar, m_cancelar, m_excluir})
+        topo->addWidget(b);
+    topo->addStretch();
+    layout->addLayout(topo);
+
+    m_paginas = new QTabWidget(this);
+    m_paginas->setObjectName(QStringLiteral("pgcClientes"));
+    auto *dados = new QWidget;
+    dados->setObjectName(QStringLiteral("tabDados"));
+    m_paginas->addTab(dados, QStringLiteral("Dados"));
+    layout->addWidget(m_paginas, 1);
+    auto *grade = new QGridLayout(dados);
+
+    auto edicao = [&](const char *nome, const QString &campo, bool somenteLeitura = false) {
+        auto *e = new QLineEdit(dados);
+        e->setObjectName(QString::fromLatin1(nome));
+        const int tamanho = c.field(campo).size;
+        if (tamanho > 0)
+            e->setMaxLength(tamanho);
+        ligarCampo(e, c, campo, pr);
+        if (somenteLeitura) {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::ClickFocus);
+        } else {
+            m_campos << e;
+        }
+        return e;
+    };
+    auto mascarada = [&](const char *nome, const QString &campo) {
+        auto *e = new QLineEdit(dados);
+        e->setObjectName(QString::fromLatin1(nome));
+        ligarCampoMascara(e, c, campo, pr);
+        m_campos << e;
+        return e;
+    };
+    auto rotulo = [&](const QString &texto, QWidget *campo) {
+        auto *l = new QLabel(texto, dados);
+        l->setBuddy(campo);
+        return l;
+    };
+    auto maiusculas = [](QLineEdit *e) {
+        e->setValidator(new Maiusculas(e));
+        return e;
+    };
+
+    int linha = 0;
+    QLineEdit *codigo = edicao("dbCodigo", QStringLiteral("CODIGO"), true);
+    QLineEdit *referencia = edicao("dbReferencia", QStringLiteral("REFERENCIA"), true);
+    grade->addWidget(rotulo(QStringLiteral("Cod."), codigo), linha, 0);
+    grade->addWidget(codigo, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Referencia"), referencia), linha, 2);
+    grade->addWidget(referencia, linha, 3, 1, 3);
+
+    ++linha;
+    m_nomeRes = edicao("dbNomeRes", QStringLiteral("NOME_RES"));
+    grade->addWidget(rotulo(QStringLiteral("Nome Resumido"), m_nomeRes), linha, 0);
+    grade->addWidget(m_nomeRes, linha, 1, 1, 5);
+
+    ++linha;
+    m_nome = maiusculas(edicao("dbNome", QStringLiteral("NOME")));
+    grade->addWidget(rotulo(QStringLiteral("Nome"), m_nome), linha, 0);
+    grade->addWidget(m_nome, linha, 1, 1, 5);
+
+    ++linha;
+    QLineEdit *endereco = edicao("dbEndereco", QStringLiteral("ENDERECO"));
+    QLineEdit *numero = maiusculas(edicao("dbNumero", QStringLiteral("NUMERO")));
+    QLineEdit *complemento = edicao("dbComplemento", QStringLiteral("COMPLEMENTO"));
+    grade->addWidget(rotulo(QStringLiteral("Endereço"), endereco), linha, 0);
+    grade->addWidget(endereco, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Número"), numero), linha, 2);
+    grade->addWidget(numero, linha, 3);
+    grade->addWidget(rotulo(QStringLiteral("Complemento"), complemento), linha, 4);
+    grade->addWidget(complemento, linha, 5);
+
+    ++linha;
+    QLineEdit *bairro = edicao("dbBairro", QStringLiteral("BAIRRO"));
+    QLineEdit *cidade = edicao("dbCidade", QStringLiteral("CIDADE"));
+    grade->addWidget(rotulo(QStringLiteral("Bairro"), bairro), linha, 0);
+    grade->addWidget(bairro, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Cidade"), cidade), linha, 2);
+    grade->addWidget(cidade, linha, 3, 1, 3);
+
+    ++linha;
+    QLineEdit *uf = edicao("dbUF", QStringLiteral("UF"));
+    QLineEdit *cep = mascarada("dbCEP", QStringLiteral("CEP"));
+    grade->addWidget(rotulo(QStringLiteral("UF"), uf), linha, 0);
+    grade->addWidget(uf, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("CEP"), cep), linha, 2);
+    grade->addWidget(cep, linha, 3);
+
+    ++linha;
+    m_contato = edicao("dbContato", QStringLiteral("CONTATO"));
+    QLineEdit *telefone = mascarada("dbTelefone", QStringLiteral("TELEFONE"));
+    auto *procuracao = new QDateEdit(dados);
+    procuracao->setObjectName(QStringLiteral("dbProcuracao"));
+    ligarData(procuracao, c, QStringLiteral("VENCTO_PROCURACAO"), pr);
+    m_campos << procuracao;
+    grade->addWidget(rotulo(QStringLiteral("Contato"), m_contato), linha, 0);
+    grade->addWidget(m_contato, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Telefone"), telefone), linha, 2);
+    grade->addWidget(telefone, linha, 3);
+    grade->addWidget(rotulo(QStringLiteral("Procuração"), procuracao), linha, 4);
+    grade->addWidget(procuracao, linha, 5);
+
+    ++linha;
+    // One identifier edit at a time, chosen by the person type.
+    auto *identificador = new QHBoxLayout;
+    m_cnpj = mascarada("dbCNPJ", QStringLiteral("CNPJ"));
+    m_cpf = edicao("dbCPF", QStringLiteral("CPF"));
+    m_cpf->setMaxLength(14);
+    m_exterior = edicao("dbExterior", QStringLiteral("EXTERIOR"));
+    m_exterior->setMaxLength(18);
+    auto *consultar = new QToolButton(dados);
+    consultar->setObjectName(QStringLiteral("spdConsultarWS"));
+    consultar->setText(QStringLiteral("..."));
+    consultar->setToolTip(QStringLiteral("Consultar CNPJ"));
+    m_consultarWS = consultar;
+    for (QWidget *w : {static_cast<QWidget *>(m_cnpj), static_cast<QWidget *>(m_cpf),
+                       static_cast<QWidget *>(m_exterior), static_cast<QWidget *>(consultar)})
+        identificador->addWidget(w);
+    grade->addWidget(rotulo(QStringLiteral("CNPJ / CPF"), m_cnpj), linha, 0);
+    grade->addLayout(identificador, linha, 1);
+    QLineEdit *estadual = edicao("dbInscricaoEstadual", QStringLiteral("INSCRICAO_ESTADUAL"));
+    QLineEdit *municipal = edicao("dbInscricaoMunicipal", QStringLiteral("INSCRICAO_MUNICIPAL_RG"));
+    grade->addWidget(rotulo(QStringLiteral("Inscrição Estadual"), estadual), linha, 2);
+    grade->addWidget(estadual, linha, 3);
+    grade->addWidget(rotulo(QStringLiteral("Inscrição Municipal / RG"), municipal), linha, 4);
+    grade->addWidget(municipal, linha, 5);
+
+    ++linha;
+    QLineEdit *codPais = maiusculas(edicao("dbCodPais", QStringLiteral("COD_PAIS")));
+    codPais->setMaxLength(3);
+    auto *nomePais = new QComboBox(dados);
+    nomePais->setObjectName(QStringLiteral("cbNomePais"));
+    ligarListaConsulta(nomePais, c, QStringLiteral("COD_PAIS"), *m_dm.cdsPais, QStringLiteral("CODIGO"),
+                       QStringLiteral("DESCRICAO"), pr);
+    m_campos << nomePais;
+    grade->addWidget(rotulo(QStringLiteral("Cod Pais"), codPais), linha, 0);
+    grade->addWidget(codPais, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Nome do Pais"), nomePais), linha, 2);
+    grade->addWidget(nomePais, linha, 3, 1, 3);
+
+    ++linha;
+    QLineEdit *email = edicao("dbEmail", QStringLiteral("EMAIL"));
+    QLineEdit *site = edicao("dbSite", QStringLiteral("SITE"));
+    grade->addWidget(rotulo(QStringLiteral("E-mail"), email), linha, 0);
+    grade->addWidget(email, linha, 1);
+    grade->addWidget(rotulo(QStringLiteral("Site"), site), linha, 2);
+    grade->addWidget(site, linha, 3, 1, 3);
+
+    ++linha;
+    auto *tipoPessoa = new QGroupBox(QStringLiteral(" TIPO PESSOA "), dados);
+    tipoPessoa->setObjectName(QStringLiteral("rgTipoPessoa"));
+    ligarTipoPessoa(tipoPessoa, c, pr, [this](const QString &tipo) { mostrarIdentificador(tipo); });
+    m_campos << tipoPessoa;
+    auto *tipos = new QGroupBox(QStringLiteral(" Tipo "), dados);
+    tipos->setObjectName(QStringLiteral("gbTipo"));
+    auto *tiposLayout = new QHBoxLayout(tipos);
+    const struct {
+        const char *nome;
+        const char *texto;
+        const char *campo;
+    } marcas[] = {{"dbTipoImp", "Imp", "TIPO_IMP"}, {"dbTipoExp", "Exp", "TIPO_EXP"}, {"dbTipoFab", "Fab", "TIPO_FAB"}};
+    for (const auto &m : marcas) {
+        auto *caixa = new QCheckBox(QString::fromLatin1(m.texto), tipos);
+        caixa->setObjectName(QString::fromLatin1(m.nome));
+        ligarCampo(caixa, c, QString::fromLatin1(m.campo), pr);
+        tiposLayout->addWidget(caixa);
+        m_campos << caixa;
+    }
+    grade->addWidget(tipoPessoa, linha, 0, 1, 3);
+    grade->addWidget(tipos, linha, 3, 1, 3);
+    grade->setRowStretch(linha + 1, 1);
+
+    auto *baixo = new QHBoxLayout;
+    m_primeiro = botao(this, "btnPrimeiro", QStringLiteral("&Primeiro"));
+    m_anterior = botao(this, "btnAnterior", QStringLiteral("&Anterior"));
+    m_proximo = botao(this, "btnProximo", QStringLiteral("P&roximo"));
+    m_ultimo = botao(this, "btnUltimo", QStringLiteral("&Ultimo"));
+    m_pesquisar = botao(this, "btnPesquisar", QStringLiteral("P&esquisar"));
+    m_importarCsv = botao(this, "btnImportarCSV", QStringLiteral("I&mportar CSV"));
+    auto *sair = botao(this, "btnSair", QStringLiteral("Sai&r"));
+    for (QAbstractButton *b : {m_primeiro, m_anterior, m_proximo, m_ultimo, m_pesquisar, m_importarCsv})
+        baixo->addWidget(b);
+    baixo->addStretch();
+    baixo->addWidget(sair);
+    layout->addLayout(baixo);
+    m_consulta = new QLabel(this);
+    m_consulta->setObjectName(QStringLiteral("lblConsulta"));
+    layout->addWidget(m_consulta);
+
+    conectar(m_primeiro, pr, [&c] { c.first(); });
+    conectar(m_anterior, pr, [&c] { c.prior(); });
+    conectar(m_proximo, pr, [&c] { c.next(); });
+    conectar(m_ultimo, pr, [&c] { c.last(); });
+    conectar(m_inserir, pr, [this] { inserir(); });
+    conectar(m_editar, pr, [this] { editar(); });
+    conectar(m_gravar, pr, [this] { gravar(); });
+    conectar(m_cancelar, pr, [this] { cancelar(); });
+    conectar(m_excluir, pr, [this] { excluir(); });
+    conectar(m_pesquisar, pr, [this] { pesquisar(); });
+    conectar(m_importarCsv, pr, [this] { importarCsv(); });
+    conectar(m_consultarWS, pr, [this] { consultarWS(); });
+    connect(sair, &QPushButton::clicked, this, &QDialog::close);
+
+    connect(&c, &db::CachedView::stateChanged, this, &TfrmClientes::atualizar);
+    connect(&c, &db::CachedView::reset, this, &TfrmClientes::atualizar);
+    connect(&c, &db::CachedView::currentChanged, this, &TfrmClientes::atualizar);
+    atualizar();
+    resize(760, 460);
+}
+
+void TfrmClientes::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    if (m_direitosAplicados)
+        return;
+    m_direitosAplicados = true;
+    m_paginas->setCurrentIndex(0);
+    const QString registro = QStringLiteral("CLIENTE");
+    executarAcao(m_shell.prompts(), [&] {
+        aplicarDireitos(m_shell, registro,
+                        {m_pesquisar, m_inserir, m_editar, m_excluir, m_gravar, m_cancelar});
+        const Direitos d = direitosDoUsuario(m_shell, registro);
+        if (!d.inserir)
+            m_importarCsv->setVisible(false);
+        if (!d.editar)
+            m_consultarWS->setVisible(false);
+    });
+}
+
+void TfrmClientes::atualizar()
+{
+    const db::CachedView &c = *m_dm.cdsClientes;
+    const bool navegando = c.state() == State::Browsing;
+    const bool editando = c.state() == State::Editing || c.state() == State::Inserting;
+    const int n = c.recordCount();
+    const int i = c.currentIndex();
+    m_primeiro->setEnabled(navegando && i > 0);
+    m_anterior->setEnabled(navegando && i > 0);
+    m_proximo->setEnabled(navegando && i >= 0 && i < n - 1);
+    m_ultimo->setEnabled(navegando && i >= 0 && i < n - 1);
+    m_inserir->setEnabled(navegando);
+    m_editar->setEnabled(navegando && n > 0);
+    m_excluir->setEnabled(navegando && n > 0);
+    m_gravar->setEnabled(editando);
+    m_cancelar->setEnabled(editando);
+    m_pesquisar->setEnabled(navegando);
+    m_importarCsv->setEnabled(navegando);
+    m_consultarWS->setEnabled(c.isOpen() && (n > 0 || editando));
+    // Typing changes a row only after "Inserir" or "Editar".
+    for (QWidget *w : std::as_const(m_campos)) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setReadOnly(!editando);
+        else
+            w->setEnabled(editando);
+    }
+}
+
+void TfrmClientes::mostrarIdentificador(const QString &tipo)
+{
+    const QString campo = tipo.isEmpty() ? QStringLiteral("CNPJ") : campoIdentificador(tipo);
+    m_cnpj->setVisible(campo == QLatin1String("CNPJ"));
+    m_cpf->setVisible(campo == QLatin1String("CPF"));
+    m_exterior->setVisible(campo == QLatin1String("EXTERIOR"));
+}
+
+void TfrmClientes::concluirDigitacao()
+{
+    // Leaving the edit in progress stores (or reports) what was typed.
+    m_nomeRes->setFocus();
+    m_nome->setFocus();
+    m_nomeRes->setFocus();
+}
+
+void TfrmClientes::inserir()
+{
+    m_paginas->setCurrentIndex(0);
+    novoCliente(m_dm);
+    m_nomeRes->setFocus();
+}
+
+void TfrmClientes::editar()
+{
+    db::CachedView &c = *m_dm.cdsClientes;
+    if (c.recordCount() == 0)
+        return;
+    c.edit();
+    m_nomeRes->setFocus();
+}
+
+void TfrmClientes::gravar()
+{
+    concluirDigitacao();
+    gravarCliente(m_dm, m_shell.prompts());
+}
+
+void TfrmClientes::cancelar()
+{
+    db::CachedView &c = *m_dm.cdsClientes;
+    if (m_shell.prompts().mensagem(Icone::Aviso, QStringLiteral("Atenção"), QStringLiteral("Deseja cancelar?"),
+                                   BotaoSim | BotaoNao, BotaoNao)
+        != BotaoSim)
+        return;
+    if (c.state() != State::Browsing)
+        c.cancel();
+    // A new client the database refused is dropped as well.
+    if (c.recordCount() > 0 && !c.currentInDatabase())
+        c.remove();
+}
+
+void TfrmClientes::excluir()
+{
+    db::CachedView &c = *m_dm.cdsClientes;
+    if (c.recordCount() == 0)
+        return;
+    if (m_shell.prompts().mensagem(Icone::Aviso, QStringLiteral("Atenção"),
+                                   QStringLiteral("Deseja excluir esse cliente?"), BotaoSim | BotaoNao, BotaoNao)
+        == BotaoSim)
+        c.remove();
+}
+
+void TfrmClientes::pesquisar()
+{
+    const QString codigo = Pesquisar(m_shell, QStringLiteral("clientes"),
+                                     QStringLiteral("nome_res, cnpj, cpf, codigo, referencia"), 4,
+                                     QStringLiteral("codigo"));
+    if (!codigo.isEmpty())
+        m_dm.cdsClientes->locate(QStringLiteral("CODIGO"), codigo);
+}
+
+void TfrmClientes::importarCsv()
+{
+    Prompts &pr = m_shell.prompts();
+    const QString aviso = QStringLiteral(
+        "ATENÇÃO!!! O arquivo obrigatoriamente terá que ser na extensão .CSV\n\n"
+        "Os informações terão que estar nesta ordem: \n"
+        "Referencia, Nome Resumido, Tipo IMP, Tipo EXP, Tipo FAB,\n"
+        "Nome, Endereço, Número, Complemento, Bairro, CEP,\n"
+        "Cidade, UF, Código Pais, Nome Pais, Contato, Telefone,\n"
+        "Procuração, Tipo Pessoa, CNPJ, CPF, Exterior,\n"
+        "Inscrição Estadual, Inscrição Municipal/RG.\n\n"
+        "Confirma a importação do arquivo?");
+    if (pr.mensagem(Icone::Aviso, QStringLiteral("Atenção"), aviso, BotaoSim | BotaoNao, BotaoSim) != BotaoSim)
+        return;
+    const QString arquivo = pr.abrirArquivo(QStringLiteral("Importar CSV de clientes"), QString(),
+                                            QStringLiteral("Arquivos CSV (*.csv);;Todos os arquivos (*)"));
+    if (arquivo.isEmpty())
+        return;
+    m_paginas->setCurrentIndex(0);
+    importarClientesCsv(m_dm, pr, arquivo);
+}
+
+void TfrmClientes::consultarWS()
+{
+    db::CachedView &c = *m_dm.cdsClientes;
+    if (!c.isOpen() || (c.recordCount() == 0 && c.state() != State::Inserting))
+        return;
+    m_nomeRes->setFocus();
+    m_consulta->setText(QStringLiteral("Consultando"));
+    m_consulta->repaint();
+    try {
+        ConsultaCnpj consulta = configurarConsultaCnpj(m_shell.pastaPrograma() + kArquivoTalvor, m_shell.cofre());
+        if (!m_autoridades.isEmpty())
+            consulta.opcoes.autoridades = m_autoridades;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Cursor {
+            ~Cursor() { QApplication::restoreOverrideCursor(); }
+        } cursor;
+        const std::optional<DadosCnpj> dados = consultarCnpj(consulta, c.text(QStringLiteral("CNPJ")));
+        if (!dados) {
+            m_consulta->setText(kFalhaConsulta);
+            return;
+        }
+        aplicarDadosCnpj(c, *dados);
+    } catch (...) {
+        m_consulta->setText(kFalhaConsulta);
+        throw;
+    }
+    m_contato->setFocus();
+    m_consulta->setText(QStringLiteral("Consulta finalizada"));
+}
+
+void TfrmClientes::done(int r)
+{
+    // An edit left unsaved is dropped with the window.
+    executarAcao(m_shell.prompts(), [this] {
+        db::CachedView &c = *m_dm.cdsClientes;
+        if (c.state() != State::Browsing)
+            c.cancel();
+    });
+    QDialog::done(r);
+}
+
+} // namespace vestra
