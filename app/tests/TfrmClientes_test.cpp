@@ -374,3 +374,19 @@ TEST_F(Clientes, SearchPositionsOnTheChosenClient)
     botao("btnExcluir")->click();
     EXPECT_EQ(contar(QStringLiteral("CLIENTES")), 1);
 }
+
+TEST_F(Clientes, RefusedWriteIsReportedAndTheRowStaysForCorrection)
+{
+    clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, null, 'N', 'S', 'N')"));
+    abrirEstacao();
+    abrir();
+    botao("btnEditar")->click();
+    digitar("dbContato", QStringLiteral("Ana"));
+    sql(QStringLiteral("delete from CLIENTES where CODIGO = 7")); // by another workstation
+    prompts.mensagem(QStringLiteral("excluído por outra estação"));
+    botao("btnGravar")->click();
+    EXPECT_TRUE(ultimaMensagem().startsWith(QStringLiteral("Vestra|"))) << ultimaMensagem().toStdString();
+    EXPECT_EQ(dm->cdsClientes->state(), State::Editing);
+    EXPECT_TRUE(dm->cdsClientes->hasPendingChanges());
+    EXPECT_EQ(contar(QStringLiteral("EXPORTADOR")), 0) << "nothing is copied from a client not saved";
+}
