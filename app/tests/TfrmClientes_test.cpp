@@ -390,3 +390,19 @@ TEST_F(Clientes, RefusedWriteIsReportedAndTheRowStaysForCorrection)
     EXPECT_TRUE(dm->cdsClientes->hasPendingChanges());
     EXPECT_EQ(contar(QStringLiteral("EXPORTADOR")), 0) << "nothing is copied from a client not saved";
 }
+
+TEST_F(Clientes, ProxyDatePickerShowsStoresAndEmptiesTheDate)
+{
+    clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, null, 'N', 'N', 'N')"));
+    sql(QStringLiteral("update CLIENTES set VENCTO_PROCURACAO = '2027-12-31' where CODIGO = 7"));
+    abrirEstacao();
+    abrir();
+    auto *data = filho<QDateEdit>(janela.get(), "dbProcuracao");
+    EXPECT_EQ(data->date(), QDate(2027, 12, 31));
+    botao("btnEditar")->click();
+    QTest::keyClick(data, Qt::Key_Delete);
+    EXPECT_TRUE(dm->cdsClientes->isNull(QStringLiteral("VENCTO_PROCURACAO")));
+    EXPECT_EQ(data->text().trimmed(), QString()) << "no date shows blank";
+    data->setDate(QDate(2028, 6, 30));
+    EXPECT_EQ(dm->cdsClientes->value(QStringLiteral("VENCTO_PROCURACAO")).toDate(), QDate(2028, 6, 30));
+}

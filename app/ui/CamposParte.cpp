@@ -81,8 +81,7 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
         if (evento->type() == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent *>(evento)->key();
-            if (tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace) {
+            if (static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Delete) {
                 auto *data = static_cast<QDateEdit *>(objeto);
                 data->setDate(data->minimumDate());
                 return true;
