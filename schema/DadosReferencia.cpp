@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <memory>
+
 namespace vestra::schema {
 
 using namespace Qt::StringLiterals;
@@ -49,23 +51,55 @@ QVariant inteiroOuNulo(const QString &s)
     return ok ? QVariant(v) : QVariant();
 }
 
+// Writes rows with EXECUTE BLOCK statements of many rows each: one call to
+// the engine per block instead of per row makes the load several times
+// faster. Names come from the catalogue; every value is a parameter.
 class Gravador {
 public:
     explicit Gravador(db::Transaction &tx) : m_tx(tx) {}
 
     void gravar(const QString &tabela, const QStringList &colunas, const QList<QVariantList> &linhas)
     {
-        for (const QString &c : colunas)
-            if (!existeColuna(tabela, c))
-                throw db::DbError(u"Coluna desconhecida: %1.%2"_s.arg(tabela, c));
-        QStringList marcas;
-        for (qsizetype i = 0; i < colunas.size(); ++i)
-            marcas << u"?"_s;
-        db::Statement st(m_tx, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(tabela, colunas.join(u", "_s),
-                                                                         marcas.join(u", "_s)));
-        for (const QVariantList &linha : linhas) {
-            st.bindAll(linha);
-            st.execute();
+        QStringList tipos;
+        int bytesLinha = 0;
+        for (const QString &c : colunas) {
+            const db::FieldDef &f = coluna(tabela, c);
+            switch (f.type) {
+            case db::FieldType::Integer:
+                tipos << u"INTEGER"_s;
+                bytesLinha += 8;
+                break;
+            case db::FieldType::Text:
+            case db::FieldType::FixedText:
+                tipos << u"VARCHAR(%1)"_s.arg(f.size);
+                bytesLinha += f.size * 4 + 4; // UTF8
+                break;
+            default:
+                throw db::DbError(u"Coluna sem carga: %1.%2"_s.arg(tabela, c));
+            }
+        }
+        // The engine takes at most 64 KB of parameters per statement.
+        const int porBloco = qBound(1, 32000 / qMax(1, bytesLinha), 40);
+
+        std::unique_ptr<db::Statement> bloco;
+        QVariantList valores;
+        qsizetype i = 0;
+        for (; i + porBloco <= linhas.size(); i += porBloco) {
+            if (!bloco)
+                bloco = std::make_unique<db::Statement>(m_tx, textoBloco(tabela, colunas, tipos, porBloco));
+            valores.clear();
+            for (int r = 0; r < porBloco; ++r)
+                valores << linhas[i + r];
+            bloco->bindAll(valores);
+            bloco->execute();
+        }
+        if (i < linhas.size()) {
+            db::Statement resto(m_tx, textoBloco(tabela, colunas, tipos, int(linhas.size() - i)));
+            valores.clear();
+            for (; i < linhas.size(); ++i)
+                valores << linhas[i];
+            resto.bindAll(valores);
+            resto.execute();
         }
         m_contagem[tabela] += int(linhas.size());
     }
@@ -73,6 +107,30 @@ public:
     const QMap<QString, int> &contagem() const { return m_contagem; }
 
 private:
+    static const db::FieldDef &coluna(const QString &tabela, const QString &nome)
+    {
+        for (const db::FieldDef &f : schema::tabela(tabela).colunas)
+            if (f.isStored() && f.name == nome)
+                return f;
+        throw db::DbError(u"Coluna desconhecida: %1.%2"_s.arg(tabela, nome));
+    }
+
+    static QString textoBloco(const QString &tabela, const QStringList &colunas, const QStringList &tipos, int n)
+    {
+        QStringList parametros, insercoes;
+        const QString lista = colunas.join(u", "_s);
+        for (int r = 0; r < n; ++r) {
+            QStringList nomes;
+            for (qsizetype c = 0; c < colunas.size(); ++c) {
+                const QString p = u"P%1_%2"_s.arg(r).arg(c);
+                parametros << u"%1 %2 = ?"_s.arg(p, tipos[c]);
+                nomes << u":"_s + p;
+            }
+            insercoes << u"INSERT INTO %1 (%2) VALUES (%3);"_s.arg(tabela, lista, nomes.join(u", "_s));
+        }
+        return u"EXECUTE BLOCK (%1) AS BEGIN %2 END"_s.arg(parametros.join(u", "_s), insercoes.join(u' '));
+    }
+
     db::Transaction &m_tx;
     QMap<QString, int> m_contagem;
 };
