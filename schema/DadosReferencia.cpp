@@ -146,8 +146,12 @@ QString limparNivel(QString texto)
     return texto;
 }
 
-bool generico(const QString &texto)
+// "Outros", "Outras peças", "Demais": a text that needs its parent's.
+bool dizPouco(const QString &texto)
 {
+    constexpr int kGenericoCurto = 40;
+    if (texto.size() >= kGenericoCurto)
+        return false;
     const QString t = texto.toLower();
     for (const char *inicio : {"outro", "outra", "os demais", "as demais", "demais"})
         if (t.startsWith(QLatin1String(inicio)))
@@ -200,19 +204,23 @@ QString descricaoNcm(const QStringList &niveis)
     QStringList partes{niveis.last()};
     qsizetype tamanho = niveis.last().size();
     for (qsizetype i = niveis.size() - 2; i >= 0; --i) {
-        if (!generico(partes.first()) && tamanho >= kDescricaoCurta)
+        if (!dizPouco(partes.first()) && tamanho >= kDescricaoCurta)
             break;
         partes.prepend(niveis[i]);
         tamanho += niveis[i].size() + 3;
     }
-    // Too long: the most general part gives way, the item's own text stays.
-    if (tamanho > kTamanhoDescricaoNcm && partes.size() > 1) {
-        const qsizetype resto = tamanho - partes.first().size();
-        const qsizetype cabe = kTamanhoDescricaoNcm - resto - 1;
-        if (cabe > 0)
+    // Too long: the most general parts give way. One the next part needs is
+    // cut short rather than dropped, unless too little of it would be left.
+    constexpr int kMinimoCortado = 20;
+    while (tamanho > kTamanhoDescricaoNcm && partes.size() > 1) {
+        const qsizetype resto = tamanho - partes.first().size() - 3;
+        const qsizetype cabe = kTamanhoDescricaoNcm - resto - 3 - 1;
+        if (dizPouco(partes[1]) && cabe >= kMinimoCortado) {
             partes.first() = partes.first().left(cabe).trimmed() + u'…';
-        else
-            partes.removeFirst();
+            break;
+        }
+        partes.removeFirst();
+        tamanho = resto;
     }
     return partes.join(u" - "_s).left(kTamanhoDescricaoNcm).trimmed();
 }

@@ -285,6 +285,13 @@ TEST(DadosReferencia, NcmTextTakesItsParentsWhileItSaysTooLittle)
          "Cavalos - Reprodutores de raça pura"},
         {{"Cabeça", "Máquinas automáticas para processamento de dados, portáteis"},
          "Máquinas automáticas para processamento de dados, portáteis"},
+        // A long text is enough on its own, even when it starts as "Outros".
+        {{"Outros compostos", "Outros", "Outros compostos que contenham um átomo de fósforo ligado a um grupo alquila"},
+         "Outros compostos que contenham um átomo de fósforo ligado a um grupo alquila"},
+        // A parent that makes it too long goes when the next part speaks for itself.
+        {{"Carnes de animais da espécie ovina, frescas, refrigeradas ou congeladas",
+          "Outras carnes de animais da espécie ovina, frescas ou refrigeradas", "Carcaças e meias-carcaças"},
+         "Outras carnes de animais da espécie ovina, frescas ou refrigeradas - Carcaças e meias-carcaças"},
     };
     for (const auto &c : casos)
         EXPECT_EQ(schema::descricaoNcm(c.niveis), QString::fromUtf8(c.esperado));
