@@ -21,7 +21,7 @@ QMap<QString, int> carregarDadosReferencia(db::Connection &conexao);
 // The description of an NCM from the texts of its levels, the heading first
 // and its own last ("-- Outros" and the like): its own text, preceded by its
 // parents' while the text says too little on its own ("Outros", or short).
-// At most 100 characters.
+// At most 100 characters: the most general parts give way first.
 QString descricaoNcm(const QStringList &niveis);
 
 } // namespace vestra::schema

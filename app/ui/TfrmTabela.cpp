@@ -572,7 +572,7 @@ void TfrmTabela::montarEnquadramentos(QVBoxLayout *layout)
     ligarColunas(grade, {{u"EXPORTADOR_DESC"_s, u"Exportador"_s}, {u"CFOP"_s, u"CFOP"_s},
                          {u"ENQUADRAMENTO"_s, u"Enquadramento"_s}});
     v->addWidget(grade);
-    layout->addWidget(grupo);
+    layout->addWidget(grupo, 1);
     conectar(incluir, prompts, [this] { incluirEnquadramento(); });
     conectar(excluir, prompts, [this] { excluirEnquadramento(); });
 }
