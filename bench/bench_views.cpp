@@ -1,8 +1,9 @@
 // Cached views against raw reads and writes of the same rows, in one run.
 //
 // view_open_100k: open a view over 100,000 rows of the clients' shape and read
-// every value, against a forward-only QSqlQuery reading the same rows; the
-// median of the repetitions, and view_open_100k_first from each side's first.
+// every value, against a forward-only QSqlQuery reading the same rows.
+// view_open_100k_first: the same, each run starting as the first open of a
+// fresh process does, with no freed memory at hand to hold the rows.
 // post_one_row: post one new row through a view (key rule, before-post,
 // write-back) on a Firebird server, against a prepared insert and commit.
 
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,7 +73,16 @@ QSqlDatabase openRaw(benchmark::State &state, const db::ConnectionParams &p, con
     return qdb;
 }
 
-void BM_RawQuery(benchmark::State &state)
+// Hands the free memory of the heap back to the system: the next run has to
+// get its memory from the system again, page by page, as a fresh process does.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+void rawQuery(benchmark::State &state, bool fresh)
 {
     const auto &p = clients().temp.params();
     {
@@ -79,6 +90,11 @@ void BM_RawQuery(benchmark::State &state)
         if (!qdb.isOpen())
             return;
         for (auto _ : state) {
+            if (fresh) {
+                state.PauseTiming();
+                releaseFreeMemory();
+                state.ResumeTiming();
+            }
             QSqlQuery q(qdb);
             q.setForwardOnly(true);
             q.exec(QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
@@ -97,7 +113,7 @@ void BM_RawQuery(benchmark::State &state)
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
-void BM_ViewOpen(benchmark::State &state)
+void viewOpen(benchmark::State &state, bool fresh)
 {
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
     TDM dm(clients().temp.params(), clock);
@@ -105,6 +121,8 @@ void BM_ViewOpen(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming(); // freeing the previous rows is not part of opening
         v.close();
+        if (fresh)
+            releaseFreeMemory();
         state.ResumeTiming();
         v.open();
         const int fields = v.fieldCount();
@@ -114,6 +132,26 @@ void BM_ViewOpen(benchmark::State &state)
         if (v.recordCount() != kRows)
             state.SkipWithError("wrong row count");
     }
+}
+
+void BM_RawQuery(benchmark::State &state)
+{
+    rawQuery(state, false);
+}
+
+void BM_ViewOpen(benchmark::State &state)
+{
+    viewOpen(state, false);
+}
+
+void BM_RawQueryFresh(benchmark::State &state)
+{
+    rawQuery(state, true);
+}
+
+void BM_ViewOpenFresh(benchmark::State &state)
+{
+    viewOpen(state, true);
 }
 
 std::unique_ptr<fixtures::ServerDatabase> &serverDb()
@@ -171,16 +209,19 @@ void BM_ViewPost(benchmark::State &state)
 }
 
 // Repetitions and medians: a 2-core machine shared with other work is noisy.
-// The reads run one iteration per repetition, so that each side's first
-// repetition is its first run in the process: a view's first open has to grow
-// the heap for its rows, later ones reuse what the previous rows freed.
+// The reads run one iteration per repetition. The fresh ones come first: the
+// view's first repetition is the first open in the process, which has to get
+// all the memory for its rows from the system; later opens of the plain
+// benchmark reuse what the previous rows freed.
+BENCHMARK(BM_RawQueryFresh)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ViewOpenFresh)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
 BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
 
-// Shows the aggregates (and failures) only; keeps each benchmark's median and
-// its first repetition for the ratios.
+// Shows the aggregates (and failures) only; keeps each benchmark's median for
+// the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -189,13 +230,8 @@ public:
         for (const Run &r : runs) {
             if (r.run_type == Run::RT_Aggregate || r.error_occurred)
                 shown.push_back(r);
-            if (r.error_occurred)
-                continue;
-            const std::string &name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_median[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.repetition_index == 0)
-                m_first[name] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_median[r.run_name.function_name] = r.GetAdjustedRealTime();
         }
         if (!shown.empty())
             ConsoleReporter::ReportRuns(shown);
@@ -210,14 +246,13 @@ public:
                 std::printf("%s: not measured\n", name);
         };
         ratio("view_open_100k", m_median, "BM_ViewOpen", "BM_RawQuery");
-        ratio("view_open_100k_first", m_first, "BM_ViewOpen", "BM_RawQuery");
+        ratio("view_open_100k_first", m_median, "BM_ViewOpenFresh", "BM_RawQueryFresh");
         ratio("post_one_row", m_median, "BM_ViewPost", "BM_RawInsert");
         ratio("reference_data_load", m_median, "BM_CargaReferencia", "BM_CargaNcmBruta");
     }
 
 private:
     std::map<std::string, double> m_median;
-    std::map<std::string, double> m_first; // first repetition, a single run
 };
 
 } // namespace
