@@ -98,11 +98,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vestra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vestra"));
     configurarIdioma(app);
-    // SIGTERM (a session ending) and SIGINT close the program as its own
-    // exit would: the windows return and pending changes are written back.
-    db::encerrarPorSinal([] {
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
 
     QtPrompts prompts;
     SystemClock relogio;

@@ -7,7 +7,6 @@
 #include <QTime>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -720,50 +719,6 @@ long long Statement::rowsAffected() const
             total += count;
     }
     return total;
-}
-
-namespace {
-
-std::mutex &mutexSinal()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::function<void()> &pedidoSinal()
-{
-    static std::function<void()> p;
-    return p;
-}
-
-int aoEncerrar(const int razao, const int mascara, void *)
-{
-    if (razao != fb_shutrsn_signal || !(mascara & fb_shut_confirmation))
-        return 0;
-    std::function<void()> pedido;
-    {
-        std::lock_guard lock(mutexSinal());
-        pedido = pedidoSinal();
-    }
-    if (!pedido)
-        return 0;
-    pedido();
-    return 1; // the client keeps its connections; the program closes them
-}
-
-} // namespace
-
-void encerrarPorSinal(std::function<void()> pedido)
-{
-    static std::once_flag registrado;
-    {
-        std::lock_guard lock(mutexSinal());
-        pedidoSinal() = std::move(pedido);
-    }
-    std::call_once(registrado, [] {
-        ISC_STATUS_ARRAY status = {};
-        fb_shutdown_callback(status, &aoEncerrar, fb_shut_confirmation, nullptr);
-    });
 }
 
 } // namespace vestra::db

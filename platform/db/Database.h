@@ -141,10 +141,4 @@ private:
     std::map<QString, std::unique_ptr<Statement>> m_cache;
 };
 
-// The Firebird client catches SIGTERM and SIGINT and would shut its
-// connections down under the program. Instead, `pedido` is called (from the
-// client's own thread) and the program ends in its own way, writing back
-// what it holds. Registered once per process; later calls replace `pedido`.
-void encerrarPorSinal(std::function<void()> pedido);
-
 } // namespace vestra::db
