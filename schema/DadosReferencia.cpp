@@ -282,8 +282,8 @@ QMap<QString, int> carregarDadosReferencia(db::Connection &conexao)
     } listas[] = {
         {"incoterms.csv", "TB_INCOTERMS", false},
         {"due_forma_exportacao.csv", "TB_FORMA_EXPORTACAO", false},
-        {"due_situacao_especial.csv", "TB_SITUACAO_ESPECIAL", false},
-        {"due_via_especial_transporte.csv", "TB_VIA_ESPECIAL_TRANSPORTE", false},
+        {"due_situacoes_especiais.csv", "TB_SITUACAO_ESPECIAL", false},
+        {"due_vias_especiais_transporte.csv", "TB_VIA_ESPECIAL_TRANSPORTE", false},
         {"due_prioridade_carga.csv", "TB_PRIORIDADE_CARGA", false},
         {"due_motivo_dispensa_nf.csv", "TB_MOTIVO_DISPENSA_NF", false},
         {"due_tipo_documento_fiscal.csv", "TB_TIPO_DOCUMENTO_FISCAL", true},

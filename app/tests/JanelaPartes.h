@@ -16,7 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include "testing/Janelas.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +29,14 @@ namespace vestra::testes {
 // the window with nothing chosen for an empty text.
 inline void escolherNaPesquisa(const QString &texto)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, texto] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = dynamic_cast<TfrmPesquisa *>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                if (texto.isEmpty()) {
-                    t->close();
-                } else {
-                    QTest::keyClicks(t->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), texto);
-                    QTest::keyClick(t->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
-                }
-                return;
-            }
+    fixtures::quandoAparecer<TfrmPesquisa>([texto](TfrmPesquisa *t) {
+        if (texto.isEmpty()) {
+            t->close();
+            return;
         }
+        QTest::keyClicks(t->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), texto);
+        QTest::keyClick(t->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
     });
-    timer->start();
 }
 
 class JanelaPartes : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrincipal.h"
 #include "platform/io/IniFile.h"
+#include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
@@ -27,26 +28,7 @@ using namespace vestra;
 
 namespace {
 
-// Runs `fazer` on the first visible top-level window of type T, once, from
-// the event loop (the windows under test are modal and block the caller).
-template <class T>
-void quandoAparecer(std::function<void(T *)> fazer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fazer] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = dynamic_cast<T *>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                fazer(t);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+using fixtures::quandoAparecer;
 
 QByteArray lerArquivo(const QString &caminho)
 {

@@ -4,6 +4,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/prompts/TfrmAlerta.h"
+#include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
@@ -24,24 +25,7 @@ using namespace vestra;
 
 namespace {
 
-template <class T>
-void quandoAparecer(std::function<void(T *)> fazer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fazer] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = dynamic_cast<T *>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                fazer(t);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+using fixtures::quandoAparecer;
 
 class Sessao : public ::testing::Test {
 protected:

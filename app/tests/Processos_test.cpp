@@ -4,6 +4,7 @@
 #include "app/ui/TfrmAberturaProcesso.h"
 #include "app/ui/TfrmExcluirProcesso.h"
 #include "app/ui/TfrmPesquisa.h"
+#include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
@@ -23,24 +24,13 @@ using namespace vestra;
 
 namespace {
 
-// Runs `fazer` on the search window when it shows.
+// Picks the row holding `filtro` in the search window when it shows.
 void escolherNaPesquisa(const QString &filtro)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, filtro] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = dynamic_cast<TfrmPesquisa *>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                QTest::keyClicks(t->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), filtro);
-                QTest::keyClick(t->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
-                return;
-            }
-        }
+    fixtures::quandoAparecer<TfrmPesquisa>([filtro](TfrmPesquisa *t) {
+        QTest::keyClicks(t->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), filtro);
+        QTest::keyClick(t->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
     });
-    timer->start();
 }
 
 // One workstation: its own data module and prompts on a shared database.

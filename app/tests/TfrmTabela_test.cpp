@@ -5,6 +5,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "app/ui/TfrmTabela.h"
 #include "platform/db/CachedView.h"
+#include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
@@ -30,24 +31,7 @@ using db::CachedView;
 
 namespace {
 
-template <class T>
-void quandoAparecer(std::function<void(T *)> fazer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fazer] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = dynamic_cast<T *>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                fazer(t);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+using fixtures::quandoAparecer;
 
 // Answers the next search windows in turn: picks the row holding each text,
 // or closes the window with none for an empty text.
