@@ -6,7 +6,7 @@
 #include "app/core/PrimeiroInicio.h"
 #include "app/core/Shell.h"
 #include "app/ui/AbrirJanela.h"
-#include "app/ui/AcoesMenu.h"
+#include "main/Menu.h"
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"

@@ -4,7 +4,9 @@
 
 namespace vestra {
 
-// The windows of the main menu that the program has, by entry name.
-AcoesMenu acoesDoMenu();
+// The main-menu windows of the shell itself (log analyzer, configuration,
+// users), by entry name. Each subsystem adds its own entries; the program
+// puts them together in main/.
+AcoesMenu acoesDoShell();
 
 } // namespace vestra

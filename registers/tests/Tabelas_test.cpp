@@ -1,4 +1,4 @@
-#include "app/core/ImportacaoTabela.h"
+#include "registers/core/ImportacaoTabela.h"
 #include "app/core/PrimeiroInicio.h"
 #include "app/core/TDM.h"
 #include "platform/io/CodePage.h"

@@ -1,10 +1,10 @@
-#include "app/ui/TfrmExcluirProcesso.h"
+#include "processes/ui/TfrmExcluirProcesso.h"
 
-#include "app/core/Processos.h"
+#include "processes/core/Processos.h"
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/ui/Acao.h"
-#include "app/ui/TfrmAberturaProcesso.h"
+#include "processes/ui/TfrmAberturaProcesso.h"
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
 

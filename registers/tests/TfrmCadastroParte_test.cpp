@@ -1,6 +1,6 @@
-#include "app/tests/JanelaPartes.h"
-#include "app/ui/AcoesMenu.h"
-#include "app/ui/TfrmCadastroParte.h"
+#include "registers/tests/JanelaPartes.h"
+#include "registers/ui/AcoesCadastros.h"
+#include "registers/ui/TfrmCadastroParte.h"
 #include "platform/db/CachedView.h"
 
 #include <QComboBox>
@@ -214,7 +214,7 @@ TEST_F(Cadastro, EachWindowAppliesTheRightsOfItsRegister)
 
 TEST(MenuPartes, TheRegisterEntriesOpenWindows)
 {
-    const AcoesMenu acoes = acoesDoMenu();
+    const AcoesMenu acoes = acoesDeCadastros();
     for (const char *entrada : {"Clientes1", "Exportadores1", "Importador1"})
         EXPECT_TRUE(acoes.contains(QString::fromLatin1(entrada))) << entrada;
 }

@@ -1,4 +1,4 @@
-#include "app/core/ImportacaoTabela.h"
+#include "registers/core/ImportacaoTabela.h"
 
 #include "app/core/Texto.h"
 #include "platform/db/CachedView.h"

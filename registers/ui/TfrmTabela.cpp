@@ -1,6 +1,6 @@
-#include "app/ui/TfrmTabela.h"
+#include "registers/ui/TfrmTabela.h"
 
-#include "app/core/ImportacaoTabela.h"
+#include "registers/core/ImportacaoTabela.h"
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"

@@ -1,4 +1,4 @@
-#include "app/core/ConsultaCnpj.h"
+#include "registers/core/ConsultaCnpj.h"
 
 #include "app/core/Talvor.h"
 #include "platform/db/CachedView.h"

@@ -1,5 +1,5 @@
-#include "app/core/ConsultaCnpj.h"
-#include "app/core/Partes.h"
+#include "registers/core/ConsultaCnpj.h"
+#include "registers/core/Partes.h"
 #include "app/core/Talvor.h"
 #include "platform/io/CodePage.h"
 #include "platform/io/IniFile.h"

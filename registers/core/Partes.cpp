@@ -1,4 +1,4 @@
-#include "app/core/Partes.h"
+#include "registers/core/Partes.h"
 
 #include "app/core/TDM.h"
 #include "app/core/Texto.h"

@@ -1,11 +1,11 @@
-#include "app/ui/TfrmCadastroParte.h"
+#include "registers/ui/TfrmCadastroParte.h"
 
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"
 #include "app/ui/Acao.h"
 #include "app/ui/Campos.h"
-#include "app/ui/CamposParte.h"
+#include "registers/ui/CamposParte.h"
 #include "app/ui/Direitos.h"
 #include "app/ui/ListaConsulta.h"
 #include "app/ui/TfrmPesquisa.h"

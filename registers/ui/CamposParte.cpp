@@ -1,6 +1,6 @@
-#include "app/ui/CamposParte.h"
+#include "registers/ui/CamposParte.h"
 
-#include "app/core/Partes.h"
+#include "registers/core/Partes.h"
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"

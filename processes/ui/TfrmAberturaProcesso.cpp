@@ -1,6 +1,6 @@
-#include "app/ui/TfrmAberturaProcesso.h"
+#include "processes/ui/TfrmAberturaProcesso.h"
 
-#include "app/core/Processos.h"
+#include "processes/core/Processos.h"
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/ui/Acao.h"

@@ -3,7 +3,7 @@
 // The exporter, importer and manufacturer registers: one window, configured
 // by its register.
 
-#include "app/core/Partes.h"
+#include "registers/core/Partes.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/core/Processos.h"
+#include "processes/core/Processos.h"
 
 namespace vestra {
 

@@ -1,9 +1,9 @@
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
-#include "app/ui/AcoesMenu.h"
+#include "registers/ui/AcoesCadastros.h"
 #include "app/ui/TfrmPesquisa.h"
-#include "app/ui/TfrmTabela.h"
+#include "registers/ui/TfrmTabela.h"
 #include "platform/db/CachedView.h"
 #include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
@@ -122,7 +122,7 @@ QStringList titulosVisiveis(QTableView *grade)
 // Every code-table entry of the menu opens its window, built from its descriptor.
 TEST_F(Janela, EveryMenuEntryOpensItsWindowWithItsToolBarAndList)
 {
-    const AcoesMenu acoes = acoesDoMenu();
+    const AcoesMenu acoes = acoesDeCadastros();
     const struct {
         const char *entrada;
         const char *titulo;

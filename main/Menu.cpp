@@ -1,0 +1,17 @@
+#include "main/Menu.h"
+
+#include "app/ui/AcoesMenu.h"
+#include "processes/ui/AcoesProcessos.h"
+#include "registers/ui/AcoesCadastros.h"
+
+namespace vestra {
+
+AcoesMenu acoesDoMenu()
+{
+    AcoesMenu a = acoesDoShell();
+    a.insert(acoesDeProcessos());
+    a.insert(acoesDeCadastros());
+    return a;
+}
+
+} // namespace vestra
