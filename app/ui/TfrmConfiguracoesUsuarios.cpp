@@ -5,6 +5,7 @@
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"
 #include "app/ui/Acao.h"
+#include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "app/ui/Grade.h"
 #include "platform/db/CachedView.h"
@@ -120,18 +121,18 @@ TfrmConfiguracoesUsuarios::TfrmConfiguracoesUsuarios(Shell &shell, TDM &dm, QWid
     layout->addLayout(topo, 1);
 
     auto *botoes = new QHBoxLayout;
-    m_inserir = botao(QStringLiteral("btnInserir"), QStringLiteral("&Inserir"));
-    m_editar = botao(QStringLiteral("btnEditar"), QStringLiteral("&Editar"));
-    m_salvar = botao(QStringLiteral("btnSalvar"), QStringLiteral("&Salvar"));
-    m_cancelar = botao(QStringLiteral("btnCancelar"), QStringLiteral("&Cancelar"));
-    m_excluir = botao(QStringLiteral("btnExcluir"), QStringLiteral("&Excluir"));
-    auto *primeiro = botao(QStringLiteral("btnPrimeiro"), QStringLiteral("&Primeiro"));
-    auto *anterior = botao(QStringLiteral("btnAnterior"), QStringLiteral("&Anterior"));
-    auto *proximo = botao(QStringLiteral("btnProximo"), QStringLiteral("P&roximo"));
-    auto *ultimo = botao(QStringLiteral("btnUltimo"), QStringLiteral("&Ultimo"));
+    m_barra = new BarraRegistro(u, p, this);
+    m_inserir = m_barra->criar(AcaoRegistro::Inserir, "btnInserir", QStringLiteral("&Inserir"), this);
+    m_editar = m_barra->criar(AcaoRegistro::Editar, "btnEditar", QStringLiteral("&Editar"), this);
+    m_salvar = m_barra->criar(AcaoRegistro::Salvar, "btnSalvar", QStringLiteral("&Salvar"), this);
+    m_cancelar = m_barra->criar(AcaoRegistro::Cancelar, "btnCancelar", QStringLiteral("&Cancelar"), this);
+    m_excluir = m_barra->criar(AcaoRegistro::Excluir, "btnExcluir", QStringLiteral("&Excluir"), this);
+    auto *primeiro = m_barra->criar(AcaoRegistro::Primeiro, "btnPrimeiro", QStringLiteral("&Primeiro"), this);
+    auto *anterior = m_barra->criar(AcaoRegistro::Anterior, "btnAnterior", QStringLiteral("&Anterior"), this);
+    auto *proximo = m_barra->criar(AcaoRegistro::Proximo, "btnProximo", QStringLiteral("P&roximo"), this);
+    auto *ultimo = m_barra->criar(AcaoRegistro::Ultimo, "btnUltimo", QStringLiteral("&Ultimo"), this);
     auto *sair = botao(QStringLiteral("btnSair"), QStringLiteral("Sai&r"));
-    m_navegacao = {primeiro, anterior, proximo, ultimo};
-    for (QPushButton *b : {m_inserir, m_editar, m_salvar, m_cancelar, m_excluir, primeiro, anterior, proximo, ultimo})
+    for (QAbstractButton *b : {m_inserir, m_editar, m_salvar, m_cancelar, m_excluir, primeiro, anterior, proximo, ultimo})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(sair);
@@ -206,19 +207,15 @@ TfrmConfiguracoesUsuarios::TfrmConfiguracoesUsuarios(Shell &shell, TDM &dm, QWid
     paginas->addTab(antiga, QStringLiteral("Config Antiga"));
     layout->addWidget(paginas, 1);
 
-    conectar(m_inserir, p, [this] { inserir(); });
-    conectar(m_editar, p, [this] { garantirEdicao(*m_dm.cdsConfigUsuarios); });
-    conectar(m_salvar, p, [this] { salvar(); });
-    conectar(m_cancelar, p, [this] {
+    m_barra->aoAcionar(AcaoRegistro::Inserir, [this] { inserir(); });
+    m_barra->aoAcionar(AcaoRegistro::Editar, [this] { garantirEdicao(*m_dm.cdsConfigUsuarios); });
+    m_barra->aoAcionar(AcaoRegistro::Salvar, [this] { salvar(); });
+    m_barra->aoAcionar(AcaoRegistro::Cancelar, [this] {
         if (m_dm.cdsConfigUsuarios->state() != State::Browsing)
             m_dm.cdsConfigUsuarios->cancel();
         m_senha->clear();
     });
-    conectar(m_excluir, p, [this] { excluir(); });
-    conectar(primeiro, p, [&u] { u.first(); });
-    conectar(anterior, p, [&u] { u.prior(); });
-    conectar(proximo, p, [&u] { u.next(); });
-    conectar(ultimo, p, [&u] { u.last(); });
+    m_barra->aoAcionar(AcaoRegistro::Excluir, [this] { excluir(); });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     conectar(total, p, [this] { acessoTotal(m_dm); });
     conectar(duplicar, p, [this] {
@@ -228,23 +225,6 @@ TfrmConfiguracoesUsuarios::TfrmConfiguracoesUsuarios(Shell &shell, TDM &dm, QWid
         duplicarAcesso(m_dm, usuarios.value(QStringLiteral("CODIGO")).toInt());
         m_usuario->setFocus();
     });
-    connect(&u, &db::CachedView::stateChanged, this, &TfrmConfiguracoesUsuarios::atualizarBotoes);
-    connect(&u, &db::CachedView::reset, this, &TfrmConfiguracoesUsuarios::atualizarBotoes);
-    atualizarBotoes();
-}
-
-void TfrmConfiguracoesUsuarios::atualizarBotoes()
-{
-    const db::CachedView &u = *m_dm.cdsConfigUsuarios;
-    const bool editando = u.state() == State::Editing || u.state() == State::Inserting;
-    const bool temLinha = u.recordCount() > 0;
-    m_inserir->setEnabled(!editando);
-    m_editar->setEnabled(!editando && temLinha);
-    m_excluir->setEnabled(!editando && temLinha);
-    m_salvar->setEnabled(editando);
-    m_cancelar->setEnabled(editando);
-    for (QPushButton *b : m_navegacao)
-        b->setEnabled(!editando);
 }
 
 void TfrmConfiguracoesUsuarios::inserir()

@@ -2,11 +2,14 @@
 
 #include <QDialog>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
 namespace vestra {
+
+class BarraRegistro;
 
 class Shell;
 class TDM;
@@ -29,15 +32,14 @@ private:
     void inserir();
     void salvar();
     void excluir();
-    void atualizarBotoes();
 
     Shell &m_shell;
     TDM &m_dm;
     QLineEdit *m_usuario;
     QLineEdit *m_senha;
     QTableView *m_grade;
-    QList<QPushButton *> m_navegacao;
-    QPushButton *m_inserir, *m_editar, *m_salvar, *m_cancelar, *m_excluir;
+    BarraRegistro *m_barra;
+    QAbstractButton *m_inserir, *m_editar, *m_salvar, *m_cancelar, *m_excluir;
 };
 
 } // namespace vestra

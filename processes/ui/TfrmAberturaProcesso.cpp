@@ -4,6 +4,7 @@
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/ui/Acao.h"
+#include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
@@ -134,13 +135,14 @@ TfrmAberturaProcesso::TfrmAberturaProcesso(Shell &shell, TDM &dm, QWidget *paren
     layout->addLayout(form);
 
     auto *botoes = new QHBoxLayout;
-    m_incluir = novoBotao(this, QStringLiteral("btnIncluir"), QStringLiteral("Incluir"));
-    m_salvar = novoBotao(this, QStringLiteral("btnSalvar"), QStringLiteral("Salvar"));
-    m_cancelar = novoBotao(this, QStringLiteral("btnCancelar"), QStringLiteral("Cancelar"));
-    m_editar = novoBotao(this, QStringLiteral("btnEditar"), QStringLiteral("Editar"));
+    m_barra = new BarraRegistro(p, pr, this);
+    m_incluir = m_barra->criar(AcaoRegistro::Inserir, "btnIncluir", QStringLiteral("Incluir"), this);
+    m_salvar = m_barra->criar(AcaoRegistro::Salvar, "btnSalvar", QStringLiteral("Salvar"), this);
+    m_cancelar = m_barra->criar(AcaoRegistro::Cancelar, "btnCancelar", QStringLiteral("Cancelar"), this);
+    m_editar = m_barra->criar(AcaoRegistro::Editar, "btnEditar", QStringLiteral("Editar"), this);
     m_procurar = novoBotao(this, QStringLiteral("BtnProcurar"), QStringLiteral("&Procurar"));
     auto *sair = novoBotao(this, QStringLiteral("btnSair"), QStringLiteral("&Sair"));
-    for (QPushButton *b : {m_incluir, m_salvar, m_cancelar, m_editar, m_procurar})
+    for (QAbstractButton *b : {m_incluir, m_salvar, m_cancelar, m_editar, static_cast<QAbstractButton *>(m_procurar)})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(sair);
@@ -149,10 +151,10 @@ TfrmAberturaProcesso::TfrmAberturaProcesso(Shell &shell, TDM &dm, QWidget *paren
     m_campos = {m_referencia, operacao, m_cliente, pesquisarCliente, m_refCliente, via, sindicato, m_despachante,
                 pesquisarDesp};
 
-    conectar(m_incluir, pr, [this] { incluir(); });
-    conectar(m_salvar, pr, [this] { salvar(); });
-    conectar(m_cancelar, pr, [this] { cancelar(); });
-    conectar(m_editar, pr, [this] { editar(); });
+    m_barra->aoAcionar(AcaoRegistro::Inserir, [this] { incluir(); });
+    m_barra->aoAcionar(AcaoRegistro::Salvar, [this] { salvar(); });
+    m_barra->aoAcionar(AcaoRegistro::Cancelar, [this] { cancelar(); });
+    m_barra->aoAcionar(AcaoRegistro::Editar, [this] { editar(); });
     conectar(m_procurar, pr, [this] { procurar(); });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     conectar(pesquisarCliente, pr, [this] {
@@ -198,10 +200,6 @@ void TfrmAberturaProcesso::atualizar()
 {
     const db::CachedView &p = *m_dm.cdsProcesso;
     const bool editando = p.state() == State::Editing || p.state() == State::Inserting;
-    m_incluir->setEnabled(p.state() == State::Browsing);
-    m_salvar->setEnabled(editando);
-    m_cancelar->setEnabled(editando);
-    m_editar->setEnabled(p.state() == State::Browsing && p.recordCount() > 0);
     m_procurar->setEnabled(!editando);
     // Typing edits only after "Incluir" or "Editar".
     for (QWidget *w : m_campos) {

@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <QVariant>
 
+class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
 namespace vestra {
 
+class BarraRegistro;
 class Shell;
 class TDM;
 
@@ -35,7 +37,9 @@ private:
     TDM &m_dm;
     QLineEdit *m_referencia, *m_cliente, *m_refCliente, *m_despachante;
     QList<QWidget *> m_campos;
-    QPushButton *m_incluir, *m_salvar, *m_cancelar, *m_editar, *m_procurar;
+    BarraRegistro *m_barra;
+    QAbstractButton *m_incluir, *m_salvar, *m_cancelar, *m_editar;
+    QPushButton *m_procurar;
     // The automatic reference being inserted: the counter as read and the
     // number it proposes.
     struct Automatica {

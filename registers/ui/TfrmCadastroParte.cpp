@@ -4,6 +4,7 @@
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"
 #include "app/ui/Acao.h"
+#include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "registers/ui/CamposParte.h"
 #include "app/ui/Direitos.h"
@@ -236,17 +237,18 @@ void TfrmCadastroParte::montar()
     obsLayout->addWidget(memo);
 
     auto *botoes = new QHBoxLayout;
-    m_primeiro = botao(this, "btnPrimeiro", QStringLiteral("Primeiro"));
-    m_anterior = botao(this, "btnAnterior", QStringLiteral("Anterior"));
-    m_proximo = botao(this, "btnProximo", QStringLiteral("Proximo"));
-    m_ultimo = botao(this, "btnUltimo", QStringLiteral("Último"));
+    m_barra = new BarraRegistro(v, pr, this);
+    m_primeiro = m_barra->criar(AcaoRegistro::Primeiro, "btnPrimeiro", QStringLiteral("Primeiro"), this);
+    m_anterior = m_barra->criar(AcaoRegistro::Anterior, "btnAnterior", QStringLiteral("Anterior"), this);
+    m_proximo = m_barra->criar(AcaoRegistro::Proximo, "btnProximo", QStringLiteral("Proximo"), this);
+    m_ultimo = m_barra->criar(AcaoRegistro::Ultimo, "btnUltimo", QStringLiteral("Último"), this);
     m_procurar = botao(this, "btnProcurar", QStringLiteral("Procurar"));
     m_importar = botao(this, "btnImportar", QStringLiteral("Importar"));
-    m_inserir = botao(this, "btnInserir", QStringLiteral("Inserir"));
-    m_editar = botao(this, "btnEditar", QStringLiteral("Editar"));
-    m_salvar = botao(this, "btnSalvar", QStringLiteral("Salvar"));
-    m_cancelar = botao(this, "btnCancelar", QStringLiteral("Cancelar"));
-    m_excluir = botao(this, "btnExcluir", QStringLiteral("Excluir"));
+    m_inserir = m_barra->criar(AcaoRegistro::Inserir, "btnInserir", QStringLiteral("Inserir"), this);
+    m_editar = m_barra->criar(AcaoRegistro::Editar, "btnEditar", QStringLiteral("Editar"), this);
+    m_salvar = m_barra->criar(AcaoRegistro::Salvar, "btnSalvar", QStringLiteral("Salvar"), this);
+    m_cancelar = m_barra->criar(AcaoRegistro::Cancelar, "btnCancelar", QStringLiteral("Cancelar"), this);
+    m_excluir = m_barra->criar(AcaoRegistro::Excluir, "btnExcluir", QStringLiteral("Excluir"), this);
     auto *sair = botao(this, "btnSair", QStringLiteral("&Sair"));
     for (QAbstractButton *b : {m_primeiro, m_anterior, m_proximo, m_ultimo, m_procurar, m_importar, m_inserir,
                                m_editar, m_salvar, m_cancelar, m_excluir})
@@ -255,17 +257,13 @@ void TfrmCadastroParte::montar()
     botoes->addWidget(sair);
     layout->addLayout(botoes);
 
-    conectar(m_primeiro, pr, [&v] { v.first(); });
-    conectar(m_anterior, pr, [&v] { v.prior(); });
-    conectar(m_proximo, pr, [&v] { v.next(); });
-    conectar(m_ultimo, pr, [&v] { v.last(); });
     conectar(m_procurar, pr, [this] { procurar(); });
     conectar(m_importar, pr, [this] { importar(); });
-    conectar(m_inserir, pr, [this] { inserir(); });
-    conectar(m_editar, pr, [this] { editar(); });
-    conectar(m_salvar, pr, [this] { salvar(); });
-    conectar(m_cancelar, pr, [this] { cancelar(); });
-    conectar(m_excluir, pr, [this] { excluir(); });
+    m_barra->aoAcionar(AcaoRegistro::Inserir, [this] { inserir(); });
+    m_barra->aoAcionar(AcaoRegistro::Editar, [this] { editar(); });
+    m_barra->aoAcionar(AcaoRegistro::Salvar, [this] { salvar(); });
+    m_barra->aoAcionar(AcaoRegistro::Cancelar, [this] { cancelar(); });
+    m_barra->aoAcionar(AcaoRegistro::Excluir, [this] { excluir(); });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
 
     connect(&v, &db::CachedView::stateChanged, this, &TfrmCadastroParte::atualizar);
@@ -283,8 +281,7 @@ void TfrmCadastroParte::showEvent(QShowEvent *evento)
     m_direitosAplicados = true;
     m_paginas->setCurrentIndex(0);
     executarAcao(m_shell.prompts(), [this] {
-        aplicarDireitos(m_shell, m_def.direitos,
-                        {m_procurar, m_inserir, m_editar, m_excluir, m_salvar, m_cancelar});
+        m_barra->aplicarDireitos(m_shell, m_def.direitos, m_procurar);
         // Copying a client in adds rows, as "Inserir" does.
         if (!direitosDoUsuario(m_shell, m_def.direitos).inserir)
             m_importar->setVisible(false);
@@ -298,15 +295,6 @@ void TfrmCadastroParte::atualizar()
     const bool editando = v.state() == State::Editing || v.state() == State::Inserting;
     const int n = v.recordCount();
     const int i = v.currentIndex();
-    m_primeiro->setEnabled(navegando && i > 0);
-    m_anterior->setEnabled(navegando && i > 0);
-    m_proximo->setEnabled(navegando && i >= 0 && i < n - 1);
-    m_ultimo->setEnabled(navegando && i >= 0 && i < n - 1);
-    m_inserir->setEnabled(navegando);
-    m_editar->setEnabled(navegando && n > 0);
-    m_excluir->setEnabled(navegando && n > 0);
-    m_salvar->setEnabled(editando);
-    m_cancelar->setEnabled(editando);
     m_procurar->setEnabled(navegando);
     m_importar->setEnabled(navegando);
     // Typing changes a row only after "Inserir" or "Editar".

@@ -15,6 +15,7 @@ class QTabWidget;
 
 namespace vestra {
 
+class BarraRegistro;
 class Shell;
 class TDM;
 class RodaComoSetas;
@@ -56,6 +57,7 @@ private:
     QLineEdit *m_cpf = nullptr;
     QLineEdit *m_exterior = nullptr;
     QList<QWidget *> m_campos; // editable only while a row is inserted or edited
+    BarraRegistro *m_barra = nullptr;
     QAbstractButton *m_primeiro = nullptr, *m_anterior = nullptr, *m_proximo = nullptr, *m_ultimo = nullptr;
     QAbstractButton *m_procurar = nullptr, *m_importar = nullptr;
     QAbstractButton *m_inserir = nullptr, *m_editar = nullptr, *m_salvar = nullptr, *m_cancelar = nullptr,

@@ -7,6 +7,7 @@
 #include "app/core/Talvor.h"
 #include "app/core/Usuarios.h"
 #include "app/ui/Acao.h"
+#include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "registers/ui/CamposParte.h"
 #include "app/ui/Direitos.h"
@@ -59,11 +60,12 @@ void TfrmClientes::montar()
     auto *layout = new QVBoxLayout(this);
 
     auto *topo = new QHBoxLayout;
-    m_inserir = botao(this, "btnInserir", QStringLiteral("&Inserir"));
-    m_editar = botao(this, "btnEditar", QStringLiteral("E&ditar"));
-    m_gravar = botao(this, "btnGravar", QStringLiteral("&Gravar"));
-    m_cancelar = botao(this, "btnCancelar", QStringLiteral("&Cancelar"));
-    m_excluir = botao(this, "btnExcluir", QStringLiteral("E&xcluir"));
+    m_barra = new BarraRegistro(c, pr, this);
+    m_inserir = m_barra->criar(AcaoRegistro::Inserir, "btnInserir", QStringLiteral("&Inserir"), this);
+    m_editar = m_barra->criar(AcaoRegistro::Editar, "btnEditar", QStringLiteral("E&ditar"), this);
+    m_gravar = m_barra->criar(AcaoRegistro::Salvar, "btnGravar", QStringLiteral("&Gravar"), this);
+    m_cancelar = m_barra->criar(AcaoRegistro::Cancelar, "btnCancelar", QStringLiteral("&Cancelar"), this);
+    m_excluir = m_barra->criar(AcaoRegistro::Excluir, "btnExcluir", QStringLiteral("E&xcluir"), this);
     for (QAbstractButton *b : {m_inserir, m_editar, m_gravar, m_cancelar, m_excluir})
         topo->addWidget(b);
     topo->addStretch();
@@ -239,10 +241,10 @@ void TfrmClientes::montar()
     grade->setRowStretch(linha + 1, 1);
 
     auto *baixo = new QHBoxLayout;
-    m_primeiro = botao(this, "btnPrimeiro", QStringLiteral("&Primeiro"));
-    m_anterior = botao(this, "btnAnterior", QStringLiteral("&Anterior"));
-    m_proximo = botao(this, "btnProximo", QStringLiteral("P&roximo"));
-    m_ultimo = botao(this, "btnUltimo", QStringLiteral("&Ultimo"));
+    m_primeiro = m_barra->criar(AcaoRegistro::Primeiro, "btnPrimeiro", QStringLiteral("&Primeiro"), this);
+    m_anterior = m_barra->criar(AcaoRegistro::Anterior, "btnAnterior", QStringLiteral("&Anterior"), this);
+    m_proximo = m_barra->criar(AcaoRegistro::Proximo, "btnProximo", QStringLiteral("P&roximo"), this);
+    m_ultimo = m_barra->criar(AcaoRegistro::Ultimo, "btnUltimo", QStringLiteral("&Ultimo"), this);
     m_pesquisar = botao(this, "btnPesquisar", QStringLiteral("P&esquisar"));
     m_importarCsv = botao(this, "btnImportarCSV", QStringLiteral("I&mportar CSV"));
     auto *sair = botao(this, "btnSair", QStringLiteral("Sai&r"));
@@ -255,15 +257,11 @@ void TfrmClientes::montar()
     m_consulta->setObjectName(QStringLiteral("lblConsulta"));
     layout->addWidget(m_consulta);
 
-    conectar(m_primeiro, pr, [&c] { c.first(); });
-    conectar(m_anterior, pr, [&c] { c.prior(); });
-    conectar(m_proximo, pr, [&c] { c.next(); });
-    conectar(m_ultimo, pr, [&c] { c.last(); });
-    conectar(m_inserir, pr, [this] { inserir(); });
-    conectar(m_editar, pr, [this] { editar(); });
-    conectar(m_gravar, pr, [this] { gravar(); });
-    conectar(m_cancelar, pr, [this] { cancelar(); });
-    conectar(m_excluir, pr, [this] { excluir(); });
+    m_barra->aoAcionar(AcaoRegistro::Inserir, [this] { inserir(); });
+    m_barra->aoAcionar(AcaoRegistro::Editar, [this] { editar(); });
+    m_barra->aoAcionar(AcaoRegistro::Salvar, [this] { gravar(); });
+    m_barra->aoAcionar(AcaoRegistro::Cancelar, [this] { cancelar(); });
+    m_barra->aoAcionar(AcaoRegistro::Excluir, [this] { excluir(); });
     conectar(m_pesquisar, pr, [this] { pesquisar(); });
     conectar(m_importarCsv, pr, [this] { importarCsv(); });
     conectar(m_consultarWS, pr, [this] { consultarWS(); });
@@ -285,8 +283,7 @@ void TfrmClientes::showEvent(QShowEvent *evento)
     m_paginas->setCurrentIndex(0);
     const QString registro = QStringLiteral("CLIENTE");
     executarAcao(m_shell.prompts(), [&] {
-        aplicarDireitos(m_shell, registro,
-                        {m_pesquisar, m_inserir, m_editar, m_excluir, m_gravar, m_cancelar});
+        m_barra->aplicarDireitos(m_shell, registro, m_pesquisar);
         const Direitos d = direitosDoUsuario(m_shell, registro);
         if (!d.inserir)
             m_importarCsv->setVisible(false);
@@ -302,15 +299,6 @@ void TfrmClientes::atualizar()
     const bool editando = c.state() == State::Editing || c.state() == State::Inserting;
     const int n = c.recordCount();
     const int i = c.currentIndex();
-    m_primeiro->setEnabled(navegando && i > 0);
-    m_anterior->setEnabled(navegando && i > 0);
-    m_proximo->setEnabled(navegando && i >= 0 && i < n - 1);
-    m_ultimo->setEnabled(navegando && i >= 0 && i < n - 1);
-    m_inserir->setEnabled(navegando);
-    m_editar->setEnabled(navegando && n > 0);
-    m_excluir->setEnabled(navegando && n > 0);
-    m_gravar->setEnabled(editando);
-    m_cancelar->setEnabled(editando);
     m_pesquisar->setEnabled(navegando);
     m_importarCsv->setEnabled(navegando);
     m_consultarWS->setEnabled(c.isOpen() && (n > 0 || editando));

@@ -10,6 +10,7 @@ class QTabWidget;
 
 namespace vestra {
 
+class BarraRegistro;
 class Shell;
 class TDM;
 
@@ -57,6 +58,7 @@ private:
     QLineEdit *m_exterior = nullptr;
     QLabel *m_consulta = nullptr;
     QList<QWidget *> m_campos; // editable only while a row is inserted or edited
+    BarraRegistro *m_barra = nullptr;
     QAbstractButton *m_primeiro = nullptr, *m_anterior = nullptr, *m_proximo = nullptr, *m_ultimo = nullptr;
     QAbstractButton *m_pesquisar = nullptr, *m_importarCsv = nullptr, *m_consultarWS = nullptr;
     QAbstractButton *m_inserir = nullptr, *m_editar = nullptr, *m_gravar = nullptr, *m_cancelar = nullptr,

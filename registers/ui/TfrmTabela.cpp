@@ -6,6 +6,7 @@
 #include "app/core/Usuarios.h"
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/Acao.h"
+#include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "app/ui/Direitos.h"
 #include "app/ui/Grade.h"
@@ -185,17 +186,6 @@ QVector<DescritorJanela> montarDescritores()
     textos.importarWS = false;
     r << textos;
     return r;
-}
-
-QToolButton *botaoRegistro(QWidget *pai, const char *nome, const QString &dica, QStyle::StandardPixmap icone)
-{
-    auto *b = new QToolButton(pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setText(dica);
-    b->setToolTip(dica);
-    b->setIcon(pai->style()->standardIcon(icone));
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    return b;
 }
 
 QPushButton *botao(QWidget *pai, const char *nome, const QString &texto)
@@ -409,23 +399,19 @@ void TfrmTabela::montar()
         barra->addWidget(ws);
     }
     barra->addStretch();
-    m_anterior = botaoRegistro(this, "btnAnterior", u"Registro anterior"_s, QStyle::SP_ArrowBack);
-    m_proximo = botaoRegistro(this, "btnProximo", u"Próximo registro"_s, QStyle::SP_ArrowForward);
-    m_inserir = botaoRegistro(this, "btnInserir", u"Inserir"_s, QStyle::SP_FileIcon);
-    m_editar = botaoRegistro(this, "btnEditar", u"Editar"_s, QStyle::SP_FileDialogDetailedView);
-    m_salvar = botaoRegistro(this, "btnSalvar", u"Salvar"_s, QStyle::SP_DialogSaveButton);
-    m_cancelar = botaoRegistro(this, "btnCancelar", u"Cancelar"_s, QStyle::SP_DialogCancelButton);
-    m_deletar = botaoRegistro(this, "btnDeletar", u"Deletar"_s, QStyle::SP_TrashIcon);
-    for (QAbstractButton *b : {m_anterior, m_proximo, m_inserir, m_editar, m_salvar, m_cancelar, m_deletar})
-        barra->addWidget(b);
+    m_barra = new BarraRegistro(m_visao, prompts, this);
+    m_barra->setObjectName(u"barraRegistro"_s);
+    using E = BarraRegistro::Estilo;
+    m_barra->adicionar(AcaoRegistro::Anterior, "btnAnterior", u"Registro anterior"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Proximo, "btnProximo", u"Próximo registro"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Inserir, "btnInserir", u"Inserir"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Editar, "btnEditar", u"Editar"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Salvar, "btnSalvar", u"Salvar"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Cancelar, "btnCancelar", u"Cancelar"_s, E::Ferramenta);
+    m_barra->adicionar(AcaoRegistro::Excluir, "btnDeletar", u"Deletar"_s, E::Ferramenta);
+    m_barra->aoAcionar(AcaoRegistro::Editar, [this] { editar(); });
+    barra->addWidget(m_barra);
     layout->addLayout(barra);
-    conectar(m_anterior, prompts, [this] { m_visao.prior(); });
-    conectar(m_proximo, prompts, [this] { m_visao.next(); });
-    conectar(m_inserir, prompts, [this] { m_visao.insert(); });
-    conectar(m_editar, prompts, [this] { editar(); });
-    conectar(m_salvar, prompts, [this] { m_visao.post(); });
-    conectar(m_cancelar, prompts, [this] { m_visao.cancel(); });
-    conectar(m_deletar, prompts, [this] { m_visao.remove(); });
 
     // Edits, in tab order.
     auto *form = new QFormLayout;
@@ -487,8 +473,7 @@ void TfrmTabela::montar()
     if (m_d.extra == ExtraJanela::EnquadramentosCFOP)
         montarEnquadramentos(layout);
 
-    aplicarDireitos(m_shell, m_d.registro,
-                    {m_pesquisar, m_inserir, m_editar, m_deletar, m_salvar, m_cancelar});
+    m_barra->aplicarDireitos(m_shell, m_d.registro, m_pesquisar);
     // Importing deletes every row and inserts new ones.
     if (m_importar && m_shell.dm() && m_shell.dm()->cdsUsuario && m_shell.dm()->cdsUsuario->recordCount() > 0) {
         const Direitos d = direitosDoRegistro(m_dm.conexao(),
@@ -497,10 +482,6 @@ void TfrmTabela::montar()
             m_importar->setVisible(false);
     }
 
-    for (auto sinal : {&db::CachedView::reset, &db::CachedView::stateChanged})
-        connect(&m_visao, sinal, this, [this] { atualizarBotoes(); });
-    connect(&m_visao, &db::CachedView::currentChanged, this, [this] { atualizarBotoes(); });
-    atualizarBotoes();
     resize(640, 480);
 }
 
@@ -591,20 +572,6 @@ void TfrmTabela::ligarColunas(QTableView *grade, const QVector<ColunaJanela> &co
         QHeaderView *h = grade->horizontalHeader();
         h->moveSection(h->visualIndex(c), i);
     }
-}
-
-void TfrmTabela::atualizarBotoes()
-{
-    const State s = m_visao.state();
-    const bool navegando = s == State::Browsing;
-    const bool temLinha = navegando && m_visao.currentIndex() >= 0;
-    m_anterior->setEnabled(temLinha && m_visao.currentIndex() > 0);
-    m_proximo->setEnabled(temLinha && m_visao.currentIndex() < m_visao.recordCount() - 1);
-    m_inserir->setEnabled(navegando);
-    m_editar->setEnabled(temLinha);
-    m_deletar->setEnabled(temLinha);
-    m_salvar->setEnabled(s == State::Editing || s == State::Inserting);
-    m_cancelar->setEnabled(s == State::Editing || s == State::Inserting);
 }
 
 void TfrmTabela::pesquisar()

@@ -19,6 +19,7 @@ class QTableView;
 
 namespace vestra {
 
+class BarraRegistro;
 class Shell;
 class TDM;
 namespace db {
@@ -101,7 +102,6 @@ private:
     void montarConversao(QFormLayout *form);
     void montarEnquadramentos(QVBoxLayout *layout);
     void ligarColunas(QTableView *grade, const QVector<ColunaJanela> &colunas);
-    void atualizarBotoes();
     void pesquisar();
     void importar();
     void editar();
@@ -114,13 +114,7 @@ private:
     db::CachedView &m_visao;
     QAbstractButton *m_pesquisar = nullptr;
     QAbstractButton *m_importar = nullptr;
-    QAbstractButton *m_anterior = nullptr;
-    QAbstractButton *m_proximo = nullptr;
-    QAbstractButton *m_inserir = nullptr;
-    QAbstractButton *m_editar = nullptr;
-    QAbstractButton *m_salvar = nullptr;
-    QAbstractButton *m_cancelar = nullptr;
-    QAbstractButton *m_deletar = nullptr;
+    BarraRegistro *m_barra = nullptr;
     QGroupBox *m_conversao = nullptr;
 };
 

@@ -1,0 +1,149 @@
+#include "app/ui/BarraRegistro.h"
+
+#include "app/ui/Acao.h"
+#include "app/ui/Direitos.h"
+#include "platform/db/CachedView.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace vestra {
+
+using State = db::CachedView::State;
+
+namespace {
+
+QStyle::StandardPixmap icone(AcaoRegistro acao)
+{
+    switch (acao) {
+    case AcaoRegistro::Primeiro: return QStyle::SP_MediaSkipBackward;
+    case AcaoRegistro::Anterior: return QStyle::SP_ArrowBack;
+    case AcaoRegistro::Proximo: return QStyle::SP_ArrowForward;
+    case AcaoRegistro::Ultimo: return QStyle::SP_MediaSkipForward;
+    case AcaoRegistro::Inserir: return QStyle::SP_FileIcon;
+    case AcaoRegistro::Editar: return QStyle::SP_FileDialogDetailedView;
+    case AcaoRegistro::Salvar: return QStyle::SP_DialogSaveButton;
+    case AcaoRegistro::Cancelar: return QStyle::SP_DialogCancelButton;
+    case AcaoRegistro::Excluir: return QStyle::SP_TrashIcon;
+    }
+    return QStyle::SP_CustomBase;
+}
+
+} // namespace
+
+BarraRegistro::BarraRegistro(db::CachedView &visao, Prompts &prompts, QWidget *parent)
+    : QWidget(parent), m_visao(visao), m_prompts(prompts), m_linha(new QHBoxLayout(this))
+{
+    m_linha->setContentsMargins(0, 0, 0, 0);
+    // Shown once it holds a button of its own row.
+    hide();
+    for (auto sinal : {&db::CachedView::reset, &db::CachedView::stateChanged})
+        connect(&m_visao, sinal, this, &BarraRegistro::atualizar);
+    connect(&m_visao, &db::CachedView::currentChanged, this, &BarraRegistro::atualizar);
+}
+
+QAbstractButton *BarraRegistro::adicionar(AcaoRegistro acao, const char *nome, const QString &texto, Estilo estilo)
+{
+    QAbstractButton *b = criar(acao, nome, texto, this, estilo);
+    m_linha->addWidget(b);
+    show();
+    return b;
+}
+
+QAbstractButton *BarraRegistro::criar(AcaoRegistro acao, const char *nome, const QString &texto, QWidget *pai,
+                                      Estilo estilo)
+{
+    QAbstractButton *b = nullptr;
+    if (estilo == Estilo::Ferramenta) {
+        auto *f = new QToolButton(pai);
+        f->setText(texto);
+        f->setToolTip(texto);
+        f->setIcon(pai->style()->standardIcon(icone(acao)));
+        f->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b = f;
+    } else {
+        auto *p = new QPushButton(texto, pai);
+        p->setAutoDefault(false);
+        b = p;
+    }
+    b->setObjectName(QString::fromLatin1(nome));
+    m_botoes.insert(acao, b);
+    conectar(b, m_prompts, [this, acao] { acionar(acao); });
+    atualizar();
+    return b;
+}
+
+void BarraRegistro::aoAcionar(AcaoRegistro acao, std::function<void()> acao_)
+{
+    m_acoes.insert(acao, std::move(acao_));
+}
+
+void BarraRegistro::habilitarSe(AcaoRegistro acao, std::function<bool()> condicao)
+{
+    m_condicoes.insert(acao, std::move(condicao));
+    atualizar();
+}
+
+void BarraRegistro::acionar(AcaoRegistro acao)
+{
+    if (const auto propria = m_acoes.value(acao)) {
+        propria();
+        return;
+    }
+    switch (acao) {
+    case AcaoRegistro::Primeiro: m_visao.first(); break;
+    case AcaoRegistro::Anterior: m_visao.prior(); break;
+    case AcaoRegistro::Proximo: m_visao.next(); break;
+    case AcaoRegistro::Ultimo: m_visao.last(); break;
+    case AcaoRegistro::Inserir: m_visao.insert(); break;
+    case AcaoRegistro::Editar: m_visao.edit(); break;
+    case AcaoRegistro::Salvar: m_visao.post(); break;
+    case AcaoRegistro::Cancelar: m_visao.cancel(); break;
+    case AcaoRegistro::Excluir: m_visao.remove(); break;
+    }
+}
+
+bool BarraRegistro::permitido(AcaoRegistro acao) const
+{
+    const State s = m_visao.state();
+    const bool navegando = s == State::Browsing;
+    const bool editando = s == State::Editing || s == State::Inserting;
+    const int n = m_visao.recordCount();
+    const int i = m_visao.currentIndex();
+    switch (acao) {
+    case AcaoRegistro::Primeiro:
+    case AcaoRegistro::Anterior: return navegando && i > 0;
+    case AcaoRegistro::Proximo:
+    case AcaoRegistro::Ultimo: return navegando && i >= 0 && i < n - 1;
+    case AcaoRegistro::Inserir: return navegando;
+    case AcaoRegistro::Editar:
+    case AcaoRegistro::Excluir: return navegando && i >= 0 && n > 0;
+    case AcaoRegistro::Salvar:
+    case AcaoRegistro::Cancelar: return editando;
+    }
+    return false;
+}
+
+void BarraRegistro::atualizar()
+{
+    for (auto it = m_botoes.cbegin(); it != m_botoes.cend(); ++it) {
+        const auto condicao = m_condicoes.value(it.key());
+        it.value()->setEnabled(permitido(it.key()) && (!condicao || condicao()));
+    }
+}
+
+void BarraRegistro::aplicarDireitos(Shell &shell, const QString &registro, QWidget *pesquisar)
+{
+    BotoesRegistro b;
+    b.pesquisar = pesquisar;
+    b.inserir = botao(AcaoRegistro::Inserir);
+    b.editar = botao(AcaoRegistro::Editar);
+    b.excluir = botao(AcaoRegistro::Excluir);
+    b.salvar = botao(AcaoRegistro::Salvar);
+    b.cancelar = botao(AcaoRegistro::Cancelar);
+    vestra::aplicarDireitos(shell, registro, b);
+}
+
+} // namespace vestra
