@@ -95,9 +95,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vestra"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vestra"));
-    configurarIdioma(app);
+    configurarAplicacao(app);
 
     QtPrompts prompts;
     SystemClock relogio;

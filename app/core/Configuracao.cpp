@@ -28,7 +28,7 @@ void salvarConfiguracao(TDM &dm)
     db::CachedView &c = *dm.cdsConfiguracao;
     if (c.state() == db::CachedView::State::Browsing)
         return;
-    for (const char *campo : {"PATH_XML_SAVE", "PATH_XML_LER", "PATH_XML_FIN_FAT"}) {
+    for (const char *campo : {"PATH_XML_SAVE", "PATH_XML_LER", "PATH_XML_FIN_FAT", "PATH_SISCEX", "PATH_IWW"}) {
         const QString nome = QString::fromLatin1(campo);
         const QString atual = c.text(nome);
         if (!atual.isEmpty())

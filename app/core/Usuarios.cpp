@@ -46,8 +46,13 @@ void acessoTotal(TDM &dm)
     db::CachedView &p = *dm.cdsUsuarioPermissao;
     if (usuarios.recordCount() == 0)
         return;
-    if (usuarios.state() != db::CachedView::State::Browsing)
-        usuarios.post();
+    if (usuarios.state() == db::CachedView::State::Browsing)
+        usuarios.edit();
+    // Every flag that gates the main menu, as well as every register.
+    for (const db::FieldDef &f : usuarios.fields())
+        if (f.isStored() && f.name.startsWith(QLatin1String("ACESSO_")))
+            usuarios.setValue(f.name, QStringLiteral("S"));
+    usuarios.post();
     while (p.recordCount() > 0) {
         p.first();
         p.remove();
@@ -59,6 +64,9 @@ void acessoTotal(TDM &dm)
             p.setValue(QString::fromLatin1(c), QStringLiteral("S"));
         p.post();
     }
+    // Posting the rights put the user row back into editing for their stamp.
+    if (usuarios.state() != db::CachedView::State::Browsing)
+        usuarios.post();
 }
 
 void negarTodosAcessos(TDM &dm)

@@ -29,7 +29,8 @@ struct Direitos {
 Direitos direitosDoRegistro(db::Connection &conexao, int codigoUsuario, const QString &registro);
 
 // Replaces the permission rows of the current user of cdsConfigUsuarios by
-// one row per register of registrosAcessoTotal(), each with every right.
+// one row per register of registrosAcessoTotal(), each with every right, and
+// sets every ACESSO_ flag of that user; the user row is left posted.
 void acessoTotal(TDM &dm);
 
 // Inserts a new user (left being inserted, for the administrator to name

@@ -219,6 +219,13 @@ TEST_F(UsuariosTest, FullAccessTwiceLeaves27RowsAndDuplicationCopiesThem)
     const int ana = dm->cdsConfigUsuarios->value(QStringLiteral("CODIGO")).toInt();
     acessoTotal(*dm);
     acessoTotal(*dm);
+    // Every menu flag is granted too, and the user row is left posted.
+    EXPECT_EQ(dm->cdsConfigUsuarios->state(), db::CachedView::State::Browsing);
+    EXPECT_TRUE(dm->gravarPendentes().isEmpty());
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from USUARIOS where CODIGO = ? and ACESSO_MOV_FOLLOWUP = 'S' "
+                                    "and ACESSO_TAB_CLIENTE = 'S' and ACESSO_FER_USUARIO = 'S'"),
+                     {ana}),
+              1);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from USUARIOS_PERMISSAO where USUARIOS = ?"), {ana}), 27);
     EXPECT_EQ(contar(QStringLiteral("select count(*) from USUARIOS_PERMISSAO where USUARIOS = ? and TABELA = 'RECINTO' "
                                     "and CONSULTAR = 'S' and INSERIR = 'S' and EDITAR = 'S' and EXCLUIR = 'S'"),

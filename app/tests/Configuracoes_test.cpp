@@ -87,6 +87,16 @@ TEST_F(Configuracoes, SaveAddsTheSeparatorToFoldersThatHaveNone)
                   QString::fromLatin1(c.gravada));
         EXPECT_EQ(banco(QStringLiteral("select count(*) from CONFIGURACOES")).toInt(), 1);
     }
+    // The Siscex and IWW folders end with their separator like the others.
+    for (const char *botao : {"btnPathSiscex", "btnPathIww"}) {
+        TfrmConfiguracoes janela(*shell, *dm);
+        janela.show();
+        prompts.pasta(QStringLiteral("Selecione a pasta"), QStringLiteral("/srv/siscex"));
+        filho<QPushButton>(&janela, botao)->click();
+        filho<QPushButton>(&janela, "btnSalvar")->click();
+    }
+    EXPECT_EQ(banco(QStringLiteral("select PATH_SISCEX || '|' || PATH_IWW from CONFIGURACOES")).toString(),
+              QStringLiteral("/srv/siscex/|/srv/siscex/"));
 }
 
 TEST_F(Configuracoes, LeavingWithoutSavingDropsTheEdits)
@@ -119,6 +129,18 @@ TEST_F(Configuracoes, FirmNameEditorWritesTheThreeRecordsAndAFourDigitSequence)
     EXPECT_TRUE(log().contains(QStringLiteral("Rotina: Tela - Configurações\r\nObservação: Despachante: Despachos Santos Ltda\r\n")));
     EXPECT_TRUE(log().contains(QStringLiteral("Observação: Mascara: EXP-%SEQ%/%ANO%\r\n")));
     EXPECT_TRUE(log().contains(QStringLiteral("Observação: Sequência: 0042\r\n")));
+
+    // An event log that cannot be written reaches the general error report;
+    // the post itself went through.
+    QFile::remove(pasta.filePath(kArquivoLog));
+    ASSERT_TRUE(QDir(pasta.path()).mkdir(kArquivoLog)); // a folder where the file should be
+    prompts.digitar(QStringLiteral("Digite o nome da empresa:"), QStringLiteral("Outra Ltda"))
+        .digitar(QStringLiteral("Digite a mascara:"), QStringLiteral("%SEQ%"))
+        .digitar(QStringLiteral("Digite a sequência:"), QStringLiteral("7"))
+        .mensagem(kArquivoLog);
+    QTest::mouseDClick(filho<QLabel>(&janela, "lblDespachante"), Qt::LeftButton);
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_EQ(banco(QStringLiteral("select DESPACHANTE from CONFIGURACOES")).toString(), QStringLiteral("Outra Ltda"));
 }
 
 TEST_F(Configuracoes, ProxyPasswordGoesToTheStoreAndIsNeverShownBack)
@@ -202,7 +224,7 @@ TEST_F(Configuracoes, UsersWindowHashesPasswordsAndRefusesEmptyOrTakenNames)
     TfrmConfiguracoesUsuarios janela(*shell, *dm);
     janela.show();
     EXPECT_TRUE(filho<QLineEdit>(&janela, "edtSenha")->text().isEmpty()); // never shows the stored one
-    EXPECT_EQ(TfrmConfiguracoesUsuarios::caixasAcesso().size(), 36);
+    EXPECT_EQ(TfrmConfiguracoesUsuarios::caixasAcesso().size(), 37);
 
     filho<QPushButton>(&janela, "btnInserir")->click();
     auto &u = *dm->cdsConfigUsuarios;
@@ -225,11 +247,13 @@ TEST_F(Configuracoes, UsersWindowHashesPasswordsAndRefusesEmptyOrTakenNames)
     salvar->click();
     filho<QLineEdit>(&janela, "edtSenha")->setText(QStringLiteral("nova"));
     filho<QCheckBox>(&janela, "chkACESSO_TAB_NCM")->click();
+    filho<QCheckBox>(&janela, "chkACESSO_MOV_FOLLOWUP")->click(); // the follow-up menu's gate can be given
     salvar->click();
     EXPECT_EQ(u.state(), db::CachedView::State::Browsing);
     const QString guardada = banco(QStringLiteral("select SENHA from USUARIOS where USUARIO = 'bia'")).toString();
     EXPECT_TRUE(conferirSenha(QStringLiteral("nova"), guardada));
-    EXPECT_EQ(banco(QStringLiteral("select ACESSO_TAB_NCM || ACESSO_TAB_CLIENTE from USUARIOS where USUARIO = 'bia'"))
+    EXPECT_EQ(banco(QStringLiteral("select ACESSO_TAB_NCM || ACESSO_TAB_CLIENTE || ACESSO_MOV_FOLLOWUP from USUARIOS "
+                                   "where USUARIO = 'bia'"))
                   .toString(),
-              QStringLiteral("SN"));
+              QStringLiteral("SNS"));
 }

@@ -417,3 +417,13 @@ TEST(Idioma, QtTextsInBrazilianPortugueseAndFormats)
     EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1234,50"));
     EXPECT_EQ(QLocale().toString(QDate(2026, 3, 7), QLocale::ShortFormat), QStringLiteral("07/03/2026"));
 }
+
+// The window system appends an explicitly set display name to every title;
+// none is set, so the display name still follows the application name.
+TEST(Idioma, TitlesAreTheProgramsOwnTexts)
+{
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Vestra"));
+    QApplication::setApplicationName(QStringLiteral("outro"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("outro"));
+    QApplication::setApplicationName(QStringLiteral("Vestra"));
+}

@@ -156,6 +156,12 @@ TEST(Alerta, CancelSetsTheFlagAndTheTimerClosesTheWindowWhenTheLoopDoesNot)
     QTRY_VERIFY_WITH_TIMEOUT(!janela.isVisible(), 2000);
     janela.show(); // shown again: not cancelled
     EXPECT_FALSE(janela.Fecha);
+
+    // Escape cancels the same way and never just hides the window.
+    janela.definirIntervalo(10000);
+    QTest::keyClick(&janela, Qt::Key_Escape);
+    EXPECT_TRUE(janela.Fecha);
+    EXPECT_TRUE(janela.isVisible());
 }
 
 TEST(Alerta, LoopThroughTheProgressInterfaceStopsAtTheNextCheck)

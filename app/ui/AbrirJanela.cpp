@@ -1,6 +1,12 @@
 #include "app/ui/AbrirJanela.h"
 
+#include "app/ui/Acao.h"
+#include "platform/db/CachedView.h"
+#include "platform/db/ViewModel.h"
+
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -8,7 +14,51 @@
 
 namespace vestra {
 
-void prepararJanela(QDialog *janela, const QString &titulo)
+namespace {
+
+// Ctrl+Del on a grid: the current row of its view is deleted once the user
+// says yes.
+class ExclusaoNaGrade : public QObject {
+public:
+    ExclusaoNaGrade(QTableView *grade, Prompts &prompts) : QObject(grade), m_grade(grade), m_prompts(prompts)
+    {
+        grade->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (objeto != m_grade || evento->type() != QEvent::KeyPress)
+            return false;
+        auto *tecla = static_cast<QKeyEvent *>(evento);
+        if (tecla->key() != Qt::Key_Delete || !(tecla->modifiers() & Qt::ControlModifier))
+            return false;
+        QAbstractItemModel *modelo = m_grade->model();
+        while (auto *proxy = qobject_cast<QAbstractProxyModel *>(modelo))
+            modelo = proxy->sourceModel();
+        auto *vm = qobject_cast<db::ViewModel *>(modelo);
+        if (!vm)
+            return false;
+        db::CachedView &visao = vm->view();
+        executarAcao(m_prompts, [&] {
+            if (!visao.isOpen() || visao.isEmpty() || visao.state() != db::CachedView::State::Browsing)
+                return;
+            if (m_prompts.mensagem(Icone::Pergunta, QStringLiteral("Confirmação"), QStringLiteral("Excluir o registro?"),
+                                   BotaoSim | BotaoNao, BotaoNao)
+                == BotaoSim)
+                visao.remove();
+        });
+        return true;
+    }
+
+private:
+    QTableView *m_grade;
+    Prompts &m_prompts;
+};
+
+} // namespace
+
+void prepararJanela(QDialog *janela, const QString &titulo, Prompts *prompts)
 {
     janela->setWindowTitle(QStringLiteral("Vestra - ") + titulo);
     QScreen *tela = QGuiApplication::primaryScreen();
@@ -31,6 +81,8 @@ void prepararJanela(QDialog *janela, const QString &titulo)
         grade->setSelectionMode(QAbstractItemView::SingleSelection);
         grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grade->setProperty("confirmarExclusao", true);
+        if (prompts)
+            new ExclusaoNaGrade(grade, *prompts);
     }
 }
 

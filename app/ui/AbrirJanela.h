@@ -5,17 +5,35 @@
 // instance meanwhile, so there is one instance per class and other code can
 // reach it.
 
+#include "app/core/Shell.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 
 namespace vestra {
 
 // Caption "Vestra - " + title, centred on the screen, and the house options
-// of every grid (QTableView) whose "tag" property is 0 or unset.
-void prepararJanela(QDialog *janela, const QString &titulo);
+// of every grid (QTableView) whose "tag" property is 0 or unset; with
+// `prompts`, Ctrl+Del in such a grid deletes its current row after a
+// question (No preselected).
+void prepararJanela(QDialog *janela, const QString &titulo, Prompts *prompts = nullptr);
+
+namespace detalhe {
+// The prompts of the shell a window is opened with (its first argument).
+template <class A0, class... R>
+Prompts *promptsDosArgumentos(A0 &&a0, R &&...)
+{
+    if constexpr (std::is_same_v<std::decay_t<A0>, Shell>)
+        return &a0.prompts();
+    else
+        return nullptr;
+}
+inline Prompts *promptsDosArgumentos() { return nullptr; }
+} // namespace detalhe
 
 // Like AbrirJanela; `aoFechar` reads the window's outcome after it closed and
 // before it is destroyed.
@@ -45,8 +63,9 @@ void AbrirJanelaComResultado(T *&variavel, const QString &titulo, F &&aoFechar, 
             delete w;
         }
     } fim{variavel};
+    Prompts *prompts = detalhe::promptsDosArgumentos(args...);
     variavel = new T(std::forward<Args>(args)...);
-    prepararJanela(variavel, titulo);
+    prepararJanela(variavel, titulo, prompts);
     fim.normal();
     variavel->exec();
     aoFechar(*variavel);

@@ -24,6 +24,12 @@ void configurarIdioma(QApplication &app)
     }
 }
 
+void configurarAplicacao(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Vestra"));
+    configurarIdioma(app);
+}
+
 void definirFormatos()
 {
     QLocale brasil(QLocale::Portuguese, QLocale::Brazil);

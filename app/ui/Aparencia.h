@@ -13,6 +13,10 @@ namespace vestra {
 // and the formats of the whole process: "," as decimal separator and dates
 // as dd/mm/yyyy.
 void configurarIdioma(QApplication &app);
+// The program's identity and language. No display name is set: the window
+// system would append it to every title ("Atenção — Vestra"), and titles are
+// the program's own texts.
+void configurarAplicacao(QApplication &app);
 void definirFormatos();
 
 // A picture with the program's name, drawn at the size asked.

@@ -483,26 +483,29 @@ void TfrmConfiguracoes::editarEmpresa()
         }
         p.avisar(QStringLiteral("A sequência deve ser um número de 0 a 9999."));
     }
-    // The records are written whether the post succeeds or not.
-    struct Registros {
-        Shell &shell;
-        QString nome, mascara, sequencia;
-        ~Registros()
-        {
-            const QString rotina = QStringLiteral("Tela - Configurações");
-            try {
-                shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Despachante: ") + nome);
-                shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Mascara: ") + mascara);
-                shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Sequência: ") + sequencia);
-            } catch (const std::exception &) {
-                // a log that cannot be written must not hide the post's own error
-            }
-        }
-    } registros{m_shell, nome, mascara, sequencia};
     c.setValue(QStringLiteral("DESPACHANTE"), nome);
     c.setValue(QStringLiteral("PROCESSO_MASCARA"), mascara);
     c.setValue(QStringLiteral("PROCESSO_SEQUENCIA"), sequencia);
-    c.post();
+    // The records are written whether the post succeeds or not. A log that
+    // cannot be written is reported like any other failure; only when the
+    // post failed too does the post's own error go first.
+    const auto registrar = [&] {
+        const QString rotina = QStringLiteral("Tela - Configurações");
+        m_shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Despachante: ") + nome);
+        m_shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Mascara: ") + mascara);
+        m_shell.GravarLog(kArquivoLog, rotina, QStringLiteral("Sequência: ") + sequencia);
+    };
+    try {
+        c.post();
+    } catch (...) {
+        try {
+            registrar();
+        } catch (const std::exception &) {
+            // the post's error is the one the user must see
+        }
+        throw;
+    }
+    registrar();
 }
 
 void TfrmConfiguracoes::salvarSiscomex()

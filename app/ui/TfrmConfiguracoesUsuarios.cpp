@@ -68,6 +68,9 @@ const QList<QPair<QString, QString>> &TfrmConfiguracoesUsuarios::caixasAcesso()
         {QStringLiteral("Relatórios - DE"), QStringLiteral("ACESSO_REL_DE")},
         {QStringLiteral("Relatórios - RE"), QStringLiteral("ACESSO_REL_RE")},
         {QStringLiteral("Relatórios - Numerário"), QStringLiteral("ACESSO_REL_NUMERARIO")},
+        // Gates the follow-up menu: without its box no user made here could
+        // ever be given it.
+        {QStringLiteral("Movimentação - FollowUp"), QStringLiteral("ACESSO_MOV_FOLLOWUP")},
     };
     return c;
 }

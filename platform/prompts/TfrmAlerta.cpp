@@ -1,6 +1,7 @@
 #include "platform/prompts/TfrmAlerta.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -55,6 +56,17 @@ void TfrmAlerta::showEvent(QShowEvent *e)
 {
     Fecha = false;
     QDialog::showEvent(e);
+}
+
+// Escape asks the loop to stop, as "&Cancelar" does; a dialog's own Escape
+// would only hide the window while the loop runs on.
+void TfrmAlerta::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cancelar();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TfrmAlerta::cancelar()

@@ -81,7 +81,7 @@ protected:
         dm->abrirVisoesIniciais();
         const DescritorJanela &d = descritorJanela(QString::fromLatin1(classe));
         janela = std::make_unique<TfrmTabela>(*shell, *dm, d);
-        prepararJanela(janela.get(), d.titulo);
+        prepararJanela(janela.get(), d.titulo, &prompts);
         janela->show();
         return *janela;
     }
@@ -226,6 +226,26 @@ TEST_F(Janela, RecordButtonsFollowTheViewAndEveryChangeIsWrittenAtOnce)
     w("btnSalvar")->click();
     EXPECT_EQ(dm->cdsPais->state(), CachedView::State::Inserting);
     EXPECT_EQ(prompts.ultimoIcone(), Icone::Erro);
+}
+
+// Ctrl+Del in the list deletes the current row once the user says yes; No is
+// preselected.
+TEST_F(Janela, CtrlDelInTheListDeletesTheCurrentRowAfterAQuestion)
+{
+    sql(QStringLiteral("insert into TB_PAISES (CODIGO, DESCRICAO) values ('013', 'Afeganistão')"));
+    sql(QStringLiteral("insert into TB_PAISES (CODIGO, DESCRICAO) values ('105', 'Brasil')"));
+    abrir("TfrmPaises");
+    auto *grade = w<QTableView>("dbgTabela");
+    dm->cdsPais->locate(QStringLiteral("CODIGO"), QStringLiteral("105"));
+    prompts.mensagem(QStringLiteral("Excluir o registro?"), BotaoNao);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from TB_PAISES")).toInt(), 2);
+    prompts.mensagem(QStringLiteral("Excluir o registro?"), BotaoSim);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from TB_PAISES where CODIGO = '105'")).toInt(), 0);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from TB_PAISES")).toInt(), 1);
+    QTest::keyClick(grade, Qt::Key_Delete); // Del alone deletes nothing and asks nothing
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from TB_PAISES")).toInt(), 1);
 }
 
 TEST_F(Janela, ImportButtonReplacesTheTableAndNeedsInsertAndDeleteRights)
