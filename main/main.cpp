@@ -6,6 +6,7 @@
 #include "app/core/PrimeiroInicio.h"
 #include "app/core/Shell.h"
 #include "app/ui/AbrirJanela.h"
+#include "main/Encerramento.h"
 #include "main/Menu.h"
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
@@ -14,7 +15,11 @@
 #include "platform/secrets/Cofre.h"
 #include "schema/Migracoes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -80,10 +85,37 @@ int iniciarAdministrador(int argc, char **argv, const QString &nome)
     }
 }
 
+// Tells on standard output, once, that the main window is up: scripts that
+// drive the program wait for this line instead of guessing a time.
+class AvisoPronto : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!m_avisado && e->type() == QEvent::Show && o->objectName() == QLatin1String("frmPrincipal")) {
+            m_avisado = true;
+            std::fputs("Vestra: pronto\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    bool m_avisado = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // vestra --entrar NAME: logs in as NAME on the first database with the
+    // password read from standard input, as the login window would.
+    QString entrarComo;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--entrar")
+            entrarComo = QString::fromLocal8Bit(argv[i + 1]);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--init-admin") {
             if (i + 1 >= argc) {
@@ -94,8 +126,10 @@ int main(int argc, char **argv)
         }
     }
 
+    const QString senhaEntrar = entrarComo.isEmpty() ? QString() : QString::fromStdString(lerSenha());
     QApplication app(argc, argv);
     configurarAplicacao(app);
+    encerrarPorSinal();
 
     QtPrompts prompts;
     SystemClock relogio;
@@ -137,6 +171,14 @@ int main(int argc, char **argv)
     if (!administrador.isEmpty())
         login.sugerirUsuario(administrador);
     login.show();
+    if (!entrarComo.isEmpty()) {
+        app.installEventFilter(new AvisoPronto(&app));
+        QTimer::singleShot(0, &login, [&login, entrarComo, senhaEntrar] {
+            login.findChild<QLineEdit *>(QStringLiteral("edtLogin"))->setText(entrarComo);
+            login.findChild<QLineEdit *>(QStringLiteral("edtSenha"))->setText(senhaEntrar);
+            login.findChild<QAbstractButton *>(QStringLiteral("BtnEntrar"))->click();
+        });
+    }
     login.exec();
     return 0;
 }
