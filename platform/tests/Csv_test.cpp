@@ -59,3 +59,24 @@ TEST(Csv, ByteOrderMarkDecidesElseTheDeclaredCodePage)
     }
     EXPECT_EQ(io::decodificarArquivo(utf16, Codificacao::Utf8), texto);
 }
+
+TEST(CodePage, UndefinedBytesBecomeReplacementCharactersAndTheRestStays)
+{
+    const struct {
+        QByteArray bytes;
+        QString texto;
+    } casos[] = {
+        {QByteArray("N\x81\xBA 5"), QStringLiteral("N\uFFFDº 5")},
+        {QByteArray("\x8D\x8F\x90\x9D"), QString(4, QChar(0xFFFD))},
+        {QByteArray("\x80 \x9F\xE7\xE3o"), QStringLiteral("€ Ÿção")},
+        {QByteArray("a\x81\xC3\xA7"), QStringLiteral("a\uFFFDÃ§")},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(io::deWindows1252(c.bytes), c.texto) << c.bytes.toHex().constData();
+    // Every defined byte survives a round trip through the code page.
+    QByteArray todos;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+            todos.append(char(b));
+    EXPECT_EQ(io::paraWindows1252(io::deWindows1252(todos)), todos);
+}
