@@ -39,6 +39,25 @@ TEST(Csv, LinesEndWithAnyLineBreak)
     EXPECT_TRUE(io::dividirLinhas(u"").isEmpty());
 }
 
+TEST(Csv, AQuotedFieldHoldingALineBreakIsOneField)
+{
+    const struct {
+        const char16_t *texto;
+        QStringList linhas;
+    } casos[] = {
+        {u"1;\"linha um\r\nlinha dois\";x\r\n2;b;y\r\n", {"1;\"linha um\r\nlinha dois\";x", "2;b;y"}},
+        {u"\"a\nb\"\n\"c\"\"\nd\"", {"\"a\nb\"", "\"c\"\"\nd\""}},   // a doubled quote does not close
+        {u"x\"y;z\nw", {"x\"y;z", "w"}},                                    // a quote inside a field opens nothing
+        {u" \"a\nb\"", {" \"a", "b\""}},
+        {u"\"aberto\nate o fim", {"\"aberto\nate o fim"}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(io::dividirLinhas(c.texto, u';'), c.linhas) << QString::fromUtf16(c.texto).toStdString();
+    const QStringList linhas = io::dividirLinhas(u"1;\"Motor\r\n220 V\";3\r\n", u';');
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(io::dividirCampos(linhas[0], u';'), (QStringList{"1", "Motor\r\n220 V", "3"}));
+}
+
 TEST(Csv, ByteOrderMarkDecidesElseTheDeclaredCodePage)
 {
     const QString texto = QStringLiteral("São Tomé;Ação");
