@@ -101,7 +101,28 @@ QVector<Coluna> colunasRegistradas(db::Connection &c, const QString &tabela)
     return colunas;
 }
 
-QString sqlGatilho(Acao acao, const QString &tabela, const QVector<Coluna> &colunas)
+// The columns of the table's primary key, in key order.
+QStringList colunasChave(db::Connection &c, const QString &tabela)
+{
+    db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
+    db::Statement st(tx, QStringLiteral(
+        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+        "WHERE RC.RDB$RELATION_NAME = ? AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION"));
+    st.bind(0, tabela);
+    st.execute();
+    QStringList chave;
+    while (st.fetch())
+        chave << st.value(0).toString();
+    tx.commit();
+    return chave;
+}
+
+// Every record says which row changed: the key columns come first, in the
+// before and the after lists alike, even when they did not change; the
+// other columns follow when they changed. A write that changes no logged
+// column still leaves no trace.
+QString sqlGatilho(Acao acao, const QString &tabela, const QVector<Coluna> &colunas, const QStringList &chave)
 {
     const char *momento = acao == Acao::Inclusao ? "INSERT" : acao == Acao::Alteracao ? "UPDATE" : "DELETE";
     QString sql = QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER %3 POSITION 32000\n"
@@ -112,32 +133,57 @@ QString sqlGatilho(Acao acao, const QString &tabela, const QVector<Coluna> &colu
                       .arg(identificador(nomeGatilho(acao, tabela)), identificador(tabela),
                            QString::fromLatin1(momento));
     const QString tabelaLiteral = literal(tabela);
-    for (const Coluna &col : colunas) {
+    const QString codigo = acao == Acao::Inclusao ? QStringLiteral("'I'")
+                           : acao == Acao::Alteracao ? QStringLiteral("'U'")
+                                                     : QStringLiteral("'D'");
+    auto anotar = [&](const Coluna &col) {
         const QString id = identificador(col.nome);
         const QString antes = expressaoTexto(col, QStringLiteral("OLD.") + id);
         const QString depois = expressaoTexto(col, QStringLiteral("NEW.") + id);
-        QString condicao, valores, codigo;
+        const QString valores = acao == Acao::Inclusao ? QStringLiteral("NULL, ") + depois
+                                : acao == Acao::Exclusao ? antes + QStringLiteral(", NULL")
+                                                         : antes + QStringLiteral(", ") + depois;
+        return QStringLiteral("EXECUTE PROCEDURE LOG_ANOTAR(%1, :L, :N, %2, %3, %4) RETURNING_VALUES :L, :N;\n")
+            .arg(tabelaLiteral, codigo, literal(col.nome), valores);
+    };
+    auto condicao = [&](const Coluna &col) {
+        const QString id = identificador(col.nome);
         switch (acao) {
         case Acao::Inclusao:
-            condicao = QStringLiteral("NEW.%1 IS NOT NULL").arg(id);
-            valores = QStringLiteral("NULL, ") + depois;
-            codigo = QStringLiteral("'I'");
-            break;
+            return QStringLiteral("NEW.%1 IS NOT NULL").arg(id);
         case Acao::Alteracao:
-            condicao = QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(id);
-            valores = antes + QStringLiteral(", ") + depois;
-            codigo = QStringLiteral("'U'");
-            break;
+            return QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(id);
         case Acao::Exclusao:
-            condicao = QStringLiteral("OLD.%1 IS NOT NULL").arg(id);
-            valores = antes + QStringLiteral(", NULL");
-            codigo = QStringLiteral("'D'");
             break;
         }
-        sql += QStringLiteral("  IF (%1) THEN\n"
-                              "    EXECUTE PROCEDURE LOG_ANOTAR(%2, :L, :N, %3, %4, %5) RETURNING_VALUES :L, :N;\n")
-                   .arg(condicao, tabelaLiteral, codigo, literal(col.nome), valores);
+        return QStringLiteral("OLD.%1 IS NOT NULL").arg(id);
+    };
+
+    QVector<Coluna> daChave, demais;
+    for (const QString &nome : chave)
+        for (const Coluna &col : colunas)
+            if (col.nome == nome)
+                daChave.append(col);
+    for (const Coluna &col : colunas)
+        if (!chave.contains(col.nome))
+            demais.append(col);
+
+    if (!daChave.isEmpty()) {
+        QString chaveAnotada;
+        for (const Coluna &col : daChave)
+            chaveAnotada += QStringLiteral("    ") + anotar(col);
+        if (acao == Acao::Alteracao) {
+            QStringList mudou;
+            for (const Coluna &col : colunas)
+                mudou << condicao(col);
+            sql += QStringLiteral("  IF (%1) THEN\n  BEGIN\n%2  END\n")
+                       .arg(mudou.join(QStringLiteral("\n      OR ")), chaveAnotada);
+        } else {
+            sql += chaveAnotada;
+        }
     }
+    for (const Coluna &col : demais)
+        sql += QStringLiteral("  IF (%1) THEN\n    %2").arg(condicao(col), anotar(col));
     sql += QStringLiteral("END");
     return sql;
 }
@@ -198,8 +244,9 @@ void recriarGatilhosLog(db::Connection &c)
 {
     for (const QString &tabela : tabelasAuditadas()) {
         const QVector<Coluna> colunas = colunasRegistradas(c, tabela);
+        const QStringList chave = colunasChave(c, tabela);
         for (Acao acao : {Acao::Inclusao, Acao::Alteracao, Acao::Exclusao})
-            executar(c, sqlGatilho(acao, tabela, colunas), tabela);
+            executar(c, sqlGatilho(acao, tabela, colunas, chave), tabela);
     }
 }
 

@@ -102,6 +102,19 @@ void ServidorHttp::responder(int status, const QByteArray &corpo, const QByteArr
     m_tipo = tipo;
 }
 
+void ServidorHttp::cabecalhos(const QByteArray &linhas)
+{
+    std::lock_guard lock(m_mutex);
+    m_cabecalhos = linhas;
+}
+
+void ServidorHttp::gotejar(int partes, int intervaloMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_partes = std::max(1, partes);
+    m_intervaloMs = intervaloMs;
+}
+
 QList<QByteArray> ServidorHttp::pedidos() const
 {
     std::lock_guard lock(m_mutex);
@@ -161,14 +174,17 @@ void ServidorHttp::atender()
                         break;
                     pedido.append(buf, n);
                 }
-                int status;
-                QByteArray corpo, tipo;
+                int status, partes, intervaloMs;
+                QByteArray corpo, tipo, extras;
                 {
                     std::lock_guard lock(m_mutex);
                     m_pedidos << pedido;
                     status = m_status;
                     corpo = m_corpo;
                     tipo = m_tipo;
+                    extras = m_cabecalhos;
+                    partes = m_partes;
+                    intervaloMs = m_intervaloMs;
                 }
                 if (m_silencio) {
                     // Hold the connection without answering until told to stop.
@@ -177,8 +193,14 @@ void ServidorHttp::atender()
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 } else {
                     escrever("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + tipo
-                             + "\r\nContent-Length: " + QByteArray::number(corpo.size())
-                             + "\r\nConnection: close\r\n\r\n" + corpo);
+                             + "\r\nContent-Length: " + QByteArray::number(corpo.size()) + "\r\n" + extras
+                             + "Connection: close\r\n\r\n");
+                    const qsizetype parte = (corpo.size() + partes - 1) / partes;
+                    for (qsizetype i = 0; i < corpo.size() && !m_parar; i += parte) {
+                        if (i > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(intervaloMs));
+                        escrever(corpo.mid(i, parte));
+                    }
                 }
             }
         }

@@ -27,6 +27,10 @@ public:
 
     void responder(int status, const QByteArray &corpo, const QByteArray &tipo = "application/json");
     void silenciar(bool silencio) { m_silencio = silencio; }
+    // Header lines ("Nome: valor\r\n" each) added to every reply.
+    void cabecalhos(const QByteArray &linhas);
+    // The body goes out in `partes` pieces with `intervaloMs` between them.
+    void gotejar(int partes, int intervaloMs);
 
     // Request lines ("GET /path HTTP/1.1") and whole requests received.
     QList<QByteArray> linhas() const;
@@ -46,6 +50,9 @@ private:
     int m_status = 200;
     QByteArray m_corpo;
     QByteArray m_tipo = "application/json";
+    QByteArray m_cabecalhos;
+    int m_partes = 1;
+    int m_intervaloMs = 0;
     QList<QByteArray> m_pedidos;
     std::thread m_thread;
 };

@@ -1,6 +1,7 @@
 #include "app/core/Shell.h"
 
 #include "app/core/TDM.h"
+#include "platform/db/MensagemErro.h"
 #include "platform/io/CodePage.h"
 #include "platform/secrets/Cofre.h"
 
@@ -134,8 +135,9 @@ namespace {
 
 QString textoDe(const std::exception &e)
 {
+    // The database's common refusals in Portuguese, its own words below.
     if (const auto *db = dynamic_cast<const db::DbError *>(&e))
-        return db->message();
+        return db::textoParaUsuario(*db);
     return QString::fromUtf8(e.what());
 }
 

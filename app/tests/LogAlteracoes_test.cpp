@@ -115,23 +115,23 @@ TEST_F(LogAlteracoesTest, ClientInsertEditAndDeleteThroughTheViews)
                                                   "5 VENCTO_PROCURACAO=2027-03-31", "6 SALDO=1.500000000000000",
                                                   "7 ALTERACAO=20261213094105"}));
 
-    // One column edited: that column and the stamp the view puts on every post.
     clock.set(QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0)));
     cli.edit();
     cli.setValue(QStringLiteral("NOME"), QStringLiteral("Café do Brasil"));
     cli.post();
     ASSERT_EQ(contarLog(c()), 2);
     EXPECT_EQ(cabecalho(c(), 2, inicio), "CLIENTES | ana | <null>");
-    EXPECT_EQ(valores(c(), "LOG_PRE", 2), (Linhas{"1 NOME=Café Ltda", "2 ALTERACAO=20261213094105"}));
-    EXPECT_EQ(valores(c(), "LOG_POS", 2), (Linhas{"1 NOME=Café do Brasil", "2 ALTERACAO=20261214080000"}));
+    // One column edited: the row's key, that column and the stamp the view puts on every post.
+    EXPECT_EQ(valores(c(), "LOG_PRE", 2), (Linhas{"1 CODIGO=1", "2 NOME=Café Ltda", "3 ALTERACAO=20261213094105"}));
+    EXPECT_EQ(valores(c(), "LOG_POS", 2), (Linhas{"1 CODIGO=1", "2 NOME=Café do Brasil", "3 ALTERACAO=20261214080000"}));
 
     // A write that changes nothing leaves no log row; a value that goes is logged as null.
     sql(QStringLiteral("UPDATE CLIENTES SET NOME = NOME, SALDO = SALDO"));
     EXPECT_EQ(contarLog(c()), 2);
     sql(QStringLiteral("UPDATE CLIENTES SET SALDO = NULL"));
     ASSERT_EQ(contarLog(c()), 3);
-    EXPECT_EQ(valores(c(), "LOG_PRE", 3), Linhas{"1 SALDO=1.500000000000000"});
-    EXPECT_EQ(valores(c(), "LOG_POS", 3), Linhas{"1 SALDO=<null>"});
+    EXPECT_EQ(valores(c(), "LOG_PRE", 3), (Linhas{"1 CODIGO=1", "2 SALDO=1.500000000000000"}));
+    EXPECT_EQ(valores(c(), "LOG_POS", 3), (Linhas{"1 CODIGO=1", "2 SALDO=<null>"}));
 
     cli.refresh();
     cli.remove();
@@ -196,8 +196,8 @@ TEST_F(LogAlteracoesTest, NoPasswordReachesTheLog)
     // With another column, only that one.
     sql(QStringLiteral("UPDATE USUARIOS SET SENHA = ?, ACESSO_TAB_CLIENTE = 'S'"), {primeira});
     ASSERT_EQ(contarLog(c()), 2);
-    EXPECT_EQ(valores(c(), "LOG_PRE", 2), Linhas{"1 ACESSO_TAB_CLIENTE=<null>"});
-    EXPECT_EQ(valores(c(), "LOG_POS", 2), Linhas{"1 ACESSO_TAB_CLIENTE=S"});
+    EXPECT_EQ(valores(c(), "LOG_PRE", 2), (Linhas{"1 CODIGO=1", "2 ACESSO_TAB_CLIENTE=<null>"}));
+    EXPECT_EQ(valores(c(), "LOG_POS", 2), (Linhas{"1 CODIGO=1", "2 ACESSO_TAB_CLIENTE=S"}));
     u.refresh();
     u.remove();
     ASSERT_EQ(contarLog(c()), 3);
@@ -285,8 +285,8 @@ TEST(LogAlteracoes, TriggersFollowTheColumnsOnlyWhenRemade)
     c.executeDirect(QStringLiteral("UPDATE CLIENTES SET OBS = ?, PROXY_SENHA = 'proxy!', FOTO = ?"),
                     {obs, QByteArray("\x89PNG\x00\x01", 6)});
     ASSERT_EQ(contarLog(c), 2);
-    EXPECT_EQ(valores(c, "LOG_PRE", 2), Linhas{"1 OBS=antes"});
-    EXPECT_EQ(valores(c, "LOG_POS", 2), Linhas{"1 OBS=" + obs.left(1000).toStdString()});
+    EXPECT_EQ(valores(c, "LOG_PRE", 2), (Linhas{"1 CODIGO=1", "2 OBS=antes"}));
+    EXPECT_EQ(valores(c, "LOG_POS", 2), (Linhas{"1 CODIGO=1", "2 OBS=" + obs.left(1000).toStdString()}));
     // No program user on this connection.
     EXPECT_EQ(consultar(c, QStringLiteral("SELECT TABELA, USUARIO FROM LOG WHERE COD_LOG = 2")),
               Linhas{"CLIENTES | <null>"});
@@ -324,7 +324,7 @@ TEST(LogAlteracoes, VersionTwoDatabaseMigratesAndKeepsItsLog)
               (Linhas{"7 | CLIENTES | ana | <null>", "40 | CLIENTES | ana | <null>", "41 | CLIENTES | ana | <null>",
                       "42 | CLIENTES | ana | <null>"}));
     EXPECT_EQ(valores(c, "LOG_POS", 40), Linhas{"1 NOME=A"});
-    EXPECT_EQ(valores(c, "LOG_PRE", 42), Linhas{"1 NOME=B"});
+    EXPECT_EQ(valores(c, "LOG_PRE", 42), (Linhas{"1 CODIGO=1", "2 NOME=B"}));
 
     // An upgrade stopped before the triggers were made is finished at the next start.
     c.executeDirect(QStringLiteral("DROP TRIGGER LOGU_CLIENTES"));

@@ -108,6 +108,23 @@ TEST(RelatorioErro, FullStopRuleAndInnermostText)
     }
 }
 
+TEST(RelatorioErro, ARepeatedKeyIsToldInPortugueseWithTheEnginesWords)
+{
+    fixtures::TempDatabase temp;
+    db::Connection c;
+    c.open(temp.params());
+    c.executeDirect(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (5, 'A')"));
+    try {
+        c.executeDirect(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (5, 'B')"));
+        FAIL() << "chave repetida aceita";
+    } catch (const db::DbError &e) {
+        const QString texto = textoRelatorioErro(e);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Já existe um registro com CODIGO = 5 na tabela CLIENTES.\n\nDetalhes: ")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(e.message())) << texto.toStdString();
+    }
+}
+
 TEST(Versao, MajorMinorReleaseAndBuild)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+ \\(Build \\d+\\)$")).match(VersaoCompleta()).hasMatch())

@@ -2,13 +2,63 @@
 
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
+#include "platform/io/Numero.h"
+#include "platform/prompts/Prompts.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace vestra {
 
 namespace {
+
+// Qt's own editor for a double is a spin box with two decimals: merely
+// opening and leaving a cell would round 12.34567 to 12.35. Numbers are
+// edited as their full text instead, and written back only when changed;
+// the text is read by the view's one rule for decimal text.
+class EditorNumeros : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override
+    {
+        if (!numero(indice))
+            return QStyledItemDelegate::createEditor(pai, opcao, indice);
+        auto *editor = new QLineEdit(pai);
+        editor->setFrame(false);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &indice) const override
+    {
+        auto *linha = qobject_cast<QLineEdit *>(editor);
+        if (!linha || !numero(indice))
+            return QStyledItemDelegate::setEditorData(editor, indice);
+        linha->setText(texto(indice));
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *modelo, const QModelIndex &indice) const override
+    {
+        auto *linha = qobject_cast<QLineEdit *>(editor);
+        if (!linha || !numero(indice))
+            return QStyledItemDelegate::setModelData(editor, modelo, indice);
+        if (linha->text() != texto(indice))
+            modelo->setData(indice, linha->text(), Qt::EditRole);
+    }
+
+private:
+    static bool numero(const QModelIndex &indice)
+    {
+        return indice.data(Qt::EditRole).typeId() == QMetaType::Double;
+    }
+    static QString texto(const QModelIndex &indice)
+    {
+        return io::formatarComMascara(indice.data(Qt::EditRole).toDouble(), QString());
+    }
+};
 
 void mostrarCursor(QTableView *grade, db::CachedView &visao)
 {
@@ -42,10 +92,17 @@ void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &col
     }
 }
 
-void ligarGrade(QTableView *grade, db::CachedView &visao)
+void ligarGrade(QTableView *grade, db::CachedView &visao, Prompts *prompts)
 {
     auto *modelo = new db::ViewModel(visao, grade);
     grade->setModel(modelo);
+    grade->setItemDelegate(new EditorNumeros(grade));
+    QObject::connect(modelo, &db::ViewModel::editFailed, grade, [grade, prompts](const QString &mensagem) {
+        if (prompts)
+            prompts->avisar(mensagem);
+        else
+            QMessageBox::warning(grade->window(), QStringLiteral("Atenção"), mensagem);
+    });
     QObject::connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, grade,
                      [&visao](const QModelIndex &atual) {
                          if (atual.isValid() && atual.row() != visao.currentIndex())

@@ -1,6 +1,7 @@
 #include "platform/db/CachedView.h"
 
 #include "platform/db/Database.h"
+#include "platform/io/Numero.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -586,10 +587,15 @@ QVariant CachedView::coerce(const FieldDef &f, const QVariant &value) const
         bool ok = false;
         double v = 0;
         if (isText) {
-            const QString t = value.toString().trimmed();
-            v = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t, &ok);
-            if (!ok)
-                v = t.toDouble(&ok);
+            // One rule for typed, pasted and imported text (io::lerNumero):
+            // a "." that could be either separator is refused, never read
+            // as thousands.
+            const io::LeituraNumero lido = io::lerNumero(value.toString());
+            if (lido.ambiguo)
+                throw DbError(QStringLiteral("'%1' é ambíguo para o campo %2: use a vírgula como separador decimal.")
+                                  .arg(value.toString().trimmed(), f.name));
+            ok = lido.valor.has_value();
+            v = lido.valor.value_or(0);
         } else {
             v = value.toDouble(&ok);
         }

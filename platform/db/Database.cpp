@@ -16,6 +16,20 @@ namespace {
 
 const QDate kBaseDate(1858, 11, 17);
 
+// The longest text a VARCHAR parameter carries (its length is a 16-bit
+// count and the engine keeps two bytes of it for itself).
+constexpr qsizetype kMaxTextoParametro = 32765;
+
+constexpr quint32 kFracoesPorDia = 24u * 3600u * 10000u;
+
+bool registerTimestamp()
+{
+    QMetaType::registerConverter<Timestamp, QDateTime>(&Timestamp::toDateTime);
+    QMetaType::registerConverter<Timestamp, QString>(&Timestamp::toString);
+    return true;
+}
+[[maybe_unused]] const bool kTimestampRegistered = registerTimestamp();
+
 QString interpret(const ISC_STATUS *status, QList<long> *codes)
 {
     for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
@@ -67,6 +81,25 @@ struct DaDeleter {
 using DaPtr = std::unique_ptr<XSQLDA, DaDeleter>;
 
 } // namespace
+
+QDateTime Timestamp::toDateTime() const
+{
+    if (!date.isValid())
+        return {};
+    return QDateTime(date, QTime(0, 0).addMSecs(int(time / 10)));
+}
+
+QString Timestamp::toString() const
+{
+    return toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+Timestamp Timestamp::fromDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return {};
+    return {dateTime.date(), quint32(QTime(0, 0).msecsTo(dateTime.time())) * 10};
+}
 
 DbError::DbError(const QString &message, QList<long> codes)
     : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes))
@@ -291,6 +324,15 @@ struct Statement::Impl {
     std::vector<RecentText> recent;
 
     explicit Impl(Transaction &t) : tx(&t) {}
+    // Also when the constructor failed half way (a statement that does not
+    // prepare): the handle is freed either way.
+    ~Impl()
+    {
+        if (stmt) {
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &stmt, DSQL_drop);
+        }
+    }
 
     QString text(int index, const char *data, int len)
     {
@@ -435,13 +477,7 @@ void Statement::setTransaction(Transaction &transaction)
     d->tx = &transaction;
 }
 
-Statement::~Statement()
-{
-    if (d->stmt) {
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &d->stmt, DSQL_drop);
-    }
-}
+Statement::~Statement() = default;
 
 int Statement::parameterCount() const
 {
@@ -466,7 +502,13 @@ void Statement::bind(int index, const QVariant &value)
     std::vector<char> &buf = d->inBuffers[size_t(index)];
     short &isNull = d->inNulls[size_t(index)];
     const int described = var.sqltype & ~1;
-    if (!value.isValid() || value.isNull()) {
+    const int type = value.typeId();
+    const bool nullValue = !value.isValid() || value.isNull()
+                           || (type == QMetaType::QDate && !value.toDate().isValid())
+                           || (type == QMetaType::QTime && !value.toTime().isValid())
+                           || (type == QMetaType::QDateTime && !value.toDateTime().isValid())
+                           || (type == qMetaTypeId<Timestamp>() && !value.value<Timestamp>().date.isValid());
+    if (nullValue) {
         isNull = -1;
         // Keep the described type; the engine only looks at the indicator.
         buf.assign(size_t(qMax<int>(var.sqllen, 8)) + sizeof(short), 0);
@@ -484,13 +526,20 @@ void Statement::bind(int index, const QVariant &value)
     };
     auto setText = [&](const QByteArray &bytes) {
         // Sent as VARCHAR in the connection character set; the engine converts
-        // to the column's type and refuses what does not fit.
-        buf.resize(sizeof(short) + size_t(bytes.size()));
-        const short len = short(bytes.size());
+        // to the column's type and refuses what does not fit. A longer text
+        // fits no VARCHAR column at all: only a blob takes it.
+        if (bytes.size() > kMaxTextoParametro) {
+            isNull = -1;
+            throw DbError(QStringLiteral("Texto longo demais para o campo: %1 bytes, o máximo é %2.")
+                              .arg(bytes.size())
+                              .arg(kMaxTextoParametro));
+        }
+        buf.resize(sizeof(ISC_USHORT) + size_t(bytes.size()));
+        const ISC_USHORT len = ISC_USHORT(bytes.size());
         std::memcpy(buf.data(), &len, sizeof len);
         std::memcpy(buf.data() + sizeof len, bytes.constData(), size_t(bytes.size()));
         var.sqltype = short(SQL_VARYING | 1);
-        var.sqllen = short(bytes.size());
+        var.sqllen = ISC_SHORT(bytes.size());
         var.sqlscale = 0;
         var.sqlsubtype = 0;
         var.sqldata = buf.data();
@@ -505,7 +554,16 @@ void Statement::bind(int index, const QVariant &value)
         return;
     }
 
-    switch (value.typeId()) {
+    if (type == qMetaTypeId<Timestamp>()) {
+        const Timestamp t = value.value<Timestamp>();
+        ISC_TIMESTAMP v;
+        v.timestamp_date = ISC_DATE(kBaseDate.daysTo(t.date));
+        v.timestamp_time = ISC_TIME(t.time % kFracoesPorDia);
+        setFixed(SQL_TIMESTAMP, &v, sizeof v);
+        return;
+    }
+
+    switch (type) {
     case QMetaType::Bool:
         if (described == SQL_BOOLEAN) {
             const char b = value.toBool() ? 1 : 0;
@@ -680,7 +738,7 @@ QVariant Statement::value(int index) const
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP v;
         std::memcpy(&v, data, sizeof v);
-        return QDateTime(kBaseDate.addDays(v.timestamp_date), QTime(0, 0).addMSecs(int(v.timestamp_time / 10)));
+        return QVariant::fromValue(Timestamp{kBaseDate.addDays(v.timestamp_date), quint32(v.timestamp_time)});
     }
     case SQL_BOOLEAN:
         return bool(*data);

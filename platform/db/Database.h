@@ -9,7 +9,10 @@
 // other refusals).
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,6 +46,20 @@ public:
 private:
     QString m_message;
     QList<long> m_codes;
+};
+
+// A TIMESTAMP as the engine keeps it, to 1/10000 s; QDateTime stops at the
+// millisecond, and a value read and written back (or compared in a WHERE)
+// must be the one stored. It converts to QDateTime and QString, so readers
+// that want those need not know it.
+struct Timestamp {
+    QDate date;
+    quint32 time = 0; // 1/10000 s since midnight
+    QDateTime toDateTime() const;
+    QString toString() const; // "dd/MM/yyyy HH:mm:ss"
+    static Timestamp fromDateTime(const QDateTime &dateTime);
+    friend bool operator==(const Timestamp &a, const Timestamp &b) { return a.date == b.date && a.time == b.time; }
+    friend bool operator!=(const Timestamp &a, const Timestamp &b) { return !(a == b); }
 };
 
 class Connection;
@@ -86,7 +103,9 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     int parameterCount() const;
-    void bind(int index, const QVariant &value); // an invalid or null QVariant binds SQL NULL
+    // An invalid or null QVariant, and a null QDate, QTime or QDateTime, bind
+    // SQL NULL. A text longer than a text parameter can carry is refused.
+    void bind(int index, const QVariant &value);
     void bindAll(const QVariantList &values);
 
     // Runs the statement. For a select, rows are then read with fetch().
@@ -94,7 +113,8 @@ public:
     bool fetch();
     int columnCount() const;
     const ColumnInfo &column(int index) const;
-    QVariant value(int index) const; // null reads as an invalid QVariant
+    // Null reads as an invalid QVariant; a TIMESTAMP as a db::Timestamp.
+    QVariant value(int index) const;
     // Rows inserted, updated or deleted by the last execute().
     long long rowsAffected() const;
 
@@ -142,3 +162,5 @@ private:
 };
 
 } // namespace vestra::db
+
+Q_DECLARE_METATYPE(vestra::db::Timestamp)

@@ -1,6 +1,8 @@
 #include "platform/db/ViewModel.h"
 
 #include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+#include "platform/io/Numero.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,14 +24,8 @@ QString formatForDisplay(const QVariant &value, const QString &displayFormat)
         const double d = value.toDouble();
         if (displayFormat.isEmpty())
             return br.toString(d, 'g', 15);
-        const qsizetype dot = displayFormat.lastIndexOf(QLatin1Char('.'));
-        const int decimals = dot < 0 ? 0 : int(displayFormat.size() - dot - 1);
-        QString text = displayFormat.contains(QLatin1Char(','))
-                           ? br.toString(d, 'f', decimals)
-                           : QString::number(d, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
-        const bool negativeZero = text.startsWith(QLatin1Char('-'))
-                                  && text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char('.')).isEmpty();
-        return negativeZero ? text.mid(1) : text;
+        // Through the rounding rule: 2.675 shows "2,68", never "2,67".
+        return io::formatarComMascara(d, displayFormat);
     }
     default:
         return value.toString();
@@ -87,10 +83,16 @@ bool ViewModel::setData(const QModelIndex &index, const QVariant &value, int rol
     const QVariant current = m_view.value(index.row(), f);
     if (current == value)
         return true;
-    m_view.setCurrentIndex(index.row());
-    if (m_view.state() == CachedView::State::Browsing)
-        m_view.edit();
-    m_view.setValue(m_view.fields()[f].name, value);
+    try {
+        m_view.setCurrentIndex(index.row());
+        if (m_view.state() == CachedView::State::Browsing)
+            m_view.edit();
+        m_view.setValue(m_view.fields()[f].name, value);
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        emit editFailed(db ? db->message() : QString::fromUtf8(e.what()));
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,12 @@ public:
                        int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // A value the view refused (not a number, too long, ...): setData then
+    // returns false and the window shows `message`. setData is called from
+    // the event loop (cell editors, mappers), where an exception must not go.
+    void editFailed(const QString &message);
+
 private:
     CachedView &m_view;
     QVector<int> m_columns; // model column -> field index

@@ -69,8 +69,21 @@ QByteArray paraWindows1252(const QString &text)
 
 QString deWindows1252(const QByteArray &bytes)
 {
-    // Five byte values are undefined in the code page; they read as U+FFFD.
-    return QString::fromUtf8(converter("UTF-8", "WINDOWS-1252", bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD")));
+    // One byte is one character: 0x80-0x9F from this table, the rest as in
+    // Latin-1. The five undefined values read as U+FFFD and take nothing
+    // after them along.
+    static constexpr char16_t kAlto[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? kAlto[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
 QString decodificarTexto(const QByteArray &bytes)

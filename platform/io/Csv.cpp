@@ -41,13 +41,33 @@ QStringList dividirCampos(QStringView linha, QChar delimitador)
     }
 }
 
-QStringList dividirLinhas(QStringView texto)
+QStringList dividirLinhas(QStringView texto, QChar delimitador)
 {
     QStringList linhas;
     qsizetype inicio = 0;
     const qsizetype n = texto.size();
+    const bool aspasContam = !delimitador.isNull();
+    bool inicioCampo = true; // the next character begins a field
+    bool entreAspas = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = texto[i];
+        if (aspasContam) {
+            if (entreAspas) {
+                if (c == u'"') {
+                    if (i + 1 < n && texto[i + 1] == u'"')
+                        ++i; // a doubled quote stands for one
+                    else
+                        entreAspas = false;
+                }
+                continue;
+            }
+            if (c == u'"' && inicioCampo) {
+                entreAspas = true;
+                inicioCampo = false;
+                continue;
+            }
+            inicioCampo = c == delimitador || c == u'\r' || c == u'\n';
+        }
         if (c != u'\r' && c != u'\n')
             continue;
         linhas << texto.mid(inicio, i - inicio).toString();

@@ -19,8 +19,11 @@ namespace vestra::io {
 QStringList dividirCampos(QStringView linha, QChar delimitador);
 
 // The lines of a text: CR LF, LF or a lone CR end a line; a last line
-// without its end counts, an empty text has no lines.
-QStringList dividirLinhas(QStringView texto);
+// without its end counts, an empty text has no lines. Given the delimiter,
+// a line break inside a quoted field (as dividirCampos reads quotes) is part
+// of that field, so a line is one whole record: spreadsheets write
+// descriptions with line breaks that way.
+QStringList dividirLinhas(QStringView texto, QChar delimitador = QChar());
 
 enum class Codificacao {
     Utf8,        // UTF-8; bytes that are not valid UTF-8 are read as Windows-1252

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -17,10 +19,60 @@ void iniciarCurl()
     std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Relogio = std::chrono::steady_clock;
+
+// What the callbacks of one transfer share.
+struct Transferencia {
+    RespostaHttp *resposta;
+    qint64 limite;
+    std::chrono::milliseconds ocioso;
+    Relogio::time_point prazo;     // the idle time-out runs out here
+    curl_off_t vistos = -1;        // bytes moved both ways at the last look
+    bool excedeu = false;
+    bool parado = false;
+};
+
 size_t receber(char *dados, size_t tamanho, size_t n, void *destino)
 {
-    static_cast<QByteArray *>(destino)->append(dados, qsizetype(tamanho * n));
-    return tamanho * n;
+    auto *t = static_cast<Transferencia *>(destino);
+    const size_t bytes = tamanho * n;
+    if (t->resposta->corpo.size() + qint64(bytes) > t->limite) {
+        t->excedeu = true;
+        return 0; // ends the transfer with a write error
+    }
+    t->resposta->corpo.append(dados, qsizetype(bytes));
+    return bytes;
+}
+
+size_t receberCabecalho(char *dados, size_t tamanho, size_t n, void *destino)
+{
+    auto *t = static_cast<Transferencia *>(destino);
+    const size_t bytes = tamanho * n;
+    const QByteArray linha = QByteArray(dados, qsizetype(bytes)).trimmed();
+    if (linha.startsWith("HTTP/")) {
+        t->resposta->cabecalhos.clear(); // an interim reply (100 Continue) came before
+    } else if (const qsizetype dois = linha.indexOf(':'); dois > 0) {
+        t->resposta->cabecalhos.append({linha.left(dois).trimmed(), linha.mid(dois + 1).trimmed()});
+    }
+    return bytes;
+}
+
+// Called often while the transfer runs: any byte moved restarts the idle
+// time-out.
+int progresso(void *destino, curl_off_t, curl_off_t baixados, curl_off_t, curl_off_t enviados)
+{
+    auto *t = static_cast<Transferencia *>(destino);
+    const auto agora = Relogio::now();
+    if (baixados + enviados != t->vistos) {
+        t->vistos = baixados + enviados;
+        t->prazo = std::max(t->prazo, agora + t->ocioso);
+        return 0;
+    }
+    if (agora > t->prazo) {
+        t->parado = true;
+        return 1; // aborts the transfer
+    }
+    return 0;
 }
 
 struct Lista {
@@ -29,6 +81,14 @@ struct Lista {
 };
 
 } // namespace
+
+QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+{
+    for (const auto &c : cabecalhos)
+        if (c.first.compare(nome, Qt::CaseInsensitive) == 0)
+            return c.second;
+    return {};
+}
 
 HttpCliente::HttpCliente(OpcoesHttp opcoes) : m_opcoes(std::move(opcoes))
 {
@@ -60,10 +120,18 @@ RespostaHttp HttpCliente::enviar(const QByteArray &metodo, const QString &url, c
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, m_opcoes.conexaoMs)));
-    // The whole exchange gets the connect time plus the read time.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(qMax(1, m_opcoes.conexaoMs) + qMax(1, m_opcoes.leituraMs)));
+    // No limit on the whole exchange: the read time-out is an idle time-out,
+    // counted from the start for the connection plus the first bytes.
+    Transferencia t{&r, qMax<qint64>(0, m_opcoes.limiteResposta), std::chrono::milliseconds(qMax(1, m_opcoes.leituraMs)),
+                    Relogio::now() + std::chrono::milliseconds(qMax(1, m_opcoes.conexaoMs) + qMax(1, m_opcoes.leituraMs))};
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &progresso);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limite)); // refused early when announced
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &receber);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.corpo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &receberCabecalho);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 
     const QByteArray autoridades = m_opcoes.autoridades.toLocal8Bit();
     if (!autoridades.isEmpty())
@@ -114,8 +182,14 @@ RespostaHttp HttpCliente::enviar(const QByteArray &metodo, const QString &url, c
 
     const CURLcode res = curl_easy_perform(c);
     if (res != CURLE_OK) {
-        r.erro = QString::fromUtf8(*erro ? erro : curl_easy_strerror(res));
+        if (t.excedeu || res == CURLE_FILESIZE_EXCEEDED)
+            r.erro = QStringLiteral("A resposta do servidor passa do limite de %1 bytes.").arg(t.limite);
+        else if (t.parado)
+            r.erro = QStringLiteral("O servidor parou de responder por mais de %1 ms.").arg(m_opcoes.leituraMs);
+        else
+            r.erro = QString::fromUtf8(*erro ? erro : curl_easy_strerror(res));
         r.corpo.clear();
+        r.cabecalhos.clear();
         return r;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);

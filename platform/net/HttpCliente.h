@@ -19,7 +19,11 @@ struct OpcoesHttp {
     QString proxySenha;
     bool proxyBasic = false;
     int conexaoMs = 3000;
+    // Idle time-out: the longest wait for the next bytes of the reply. A
+    // slow server that keeps sending is read to the end.
     int leituraMs = 3000;
+    // The largest reply body taken; a longer one fails the request.
+    qint64 limiteResposta = 64 * 1024 * 1024;
     // Extra trusted roots (a PEM file), besides the system's.
     QString autoridades;
     // Client certificate (PEM holding the certificate and its encrypted key)
@@ -29,14 +33,17 @@ struct OpcoesHttp {
     QString hostCertificado;
 };
 
+using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
+
 struct RespostaHttp {
     long status = 0;
     QByteArray corpo;
+    Cabecalhos cabecalhos; // of the final reply, names as sent
     QString erro; // transport failure; empty when a reply came
     bool ok() const { return erro.isEmpty() && status >= 200 && status < 300; }
+    // The first header of that name (any case); empty when absent.
+    QByteArray cabecalho(const QByteArray &nome) const;
 };
-
-using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
 
 class HttpCliente {
 public:

@@ -1,5 +1,7 @@
 #include "platform/secrets/Cofre.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
@@ -8,60 +10,59 @@ namespace vestra {
 
 namespace {
 
-class CofreSistema : public CofreSegredos {
+class ChaveiroSistema : public Chaveiro {
 public:
-    CofreSistema(QString servico, std::unique_ptr<CofreSegredos> reserva)
-        : m_servico(std::move(servico)), m_reserva(std::move(reserva)) {}
+    explicit ChaveiroSistema(QString servico) : m_servico(std::move(servico)) {}
 
-    std::optional<QString> ler(const QString &chave) override
+    bool existe() override
     {
-        if (!m_semChaveiro) {
-            QKeychain::ReadPasswordJob job(m_servico);
-            job.setAutoDelete(false);
-            job.setKey(chave);
-            executar(job);
-            if (job.error() == QKeychain::NoError)
-                return job.textData();
-            if (job.error() == QKeychain::EntryNotFound)
-                return m_reserva ? m_reserva->ler(chave) : std::nullopt;
-            semChaveiro(job.error());
-        }
-        return m_reserva ? m_reserva->ler(chave) : std::nullopt;
+        // A keyring service is one running on the session bus or one the
+        // bus can start; without a session bus there is none.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface())
+            return false;
+        const QStringList servicos{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+                                   QStringLiteral("org.kde.kwalletd6")};
+        for (const QString &s : servicos)
+            if (bus.interface()->isServiceRegistered(s))
+                return true;
+        const QStringList ativaveis = bus.interface()->activatableServiceNames();
+        for (const QString &s : servicos)
+            if (ativaveis.contains(s))
+                return true;
+        return false;
     }
 
-    void gravar(const QString &chave, const QString &valor) override
+    RespostaChaveiro ler(const QString &chave, QString &valor) override
     {
-        if (!m_semChaveiro) {
-            QKeychain::WritePasswordJob job(m_servico);
-            job.setAutoDelete(false);
-            job.setKey(chave);
-            job.setTextData(valor);
-            executar(job);
-            if (job.error() == QKeychain::NoError) {
-                if (m_reserva)
-                    m_reserva->apagar(chave); // no copy left in the file
-                return;
-            }
-            semChaveiro(job.error());
-        }
-        if (!m_reserva)
-            throw std::runtime_error("Nenhum chaveiro do sistema disponível para guardar a senha");
-        m_reserva->gravar(chave, valor);
+        QKeychain::ReadPasswordJob job(m_servico);
+        job.setAutoDelete(false);
+        job.setKey(chave);
+        executar(job);
+        valor = job.textData();
+        return resposta(job);
     }
 
-    void apagar(const QString &chave) override
+    RespostaChaveiro gravar(const QString &chave, const QString &valor) override
     {
-        if (!m_semChaveiro) {
-            QKeychain::DeletePasswordJob job(m_servico);
-            job.setAutoDelete(false);
-            job.setKey(chave);
-            executar(job);
-            if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-                semChaveiro(job.error());
-        }
-        if (m_reserva)
-            m_reserva->apagar(chave);
+        QKeychain::WritePasswordJob job(m_servico);
+        job.setAutoDelete(false);
+        job.setKey(chave);
+        job.setTextData(valor);
+        executar(job);
+        return resposta(job);
     }
+
+    RespostaChaveiro apagar(const QString &chave) override
+    {
+        QKeychain::DeletePasswordJob job(m_servico);
+        job.setAutoDelete(false);
+        job.setKey(chave);
+        executar(job);
+        return resposta(job);
+    }
+
+    QString ultimoErro() const override { return m_ultimoErro; }
 
 private:
     static void executar(QKeychain::Job &job)
@@ -72,25 +73,39 @@ private:
         loop.exec();
     }
 
-    void semChaveiro(QKeychain::Error erro)
+    RespostaChaveiro resposta(const QKeychain::Job &job)
     {
-        // No keyring on this session (no D-Bus, none installed, locked and
-        // refused): the file store takes over for the rest of the run.
-        if (erro == QKeychain::NoBackendAvailable || erro == QKeychain::AccessDenied
-            || erro == QKeychain::AccessDeniedByUser || erro == QKeychain::OtherError)
-            m_semChaveiro = true;
+        m_ultimoErro = job.errorString();
+        switch (job.error()) {
+        case QKeychain::NoError:
+            return RespostaChaveiro::Ok;
+        case QKeychain::EntryNotFound:
+            return RespostaChaveiro::NaoEncontrado;
+        case QKeychain::NoBackendAvailable:
+        case QKeychain::NotImplemented:
+            return RespostaChaveiro::SemServico;
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            return RespostaChaveiro::Recusado;
+        default:
+            return RespostaChaveiro::Falhou;
+        }
     }
 
     QString m_servico;
-    std::unique_ptr<CofreSegredos> m_reserva;
-    bool m_semChaveiro = false;
+    QString m_ultimoErro;
 };
 
 } // namespace
 
+std::unique_ptr<Chaveiro> criarChaveiroSistema(const QString &servico)
+{
+    return std::make_unique<ChaveiroSistema>(servico);
+}
+
 std::unique_ptr<CofreSegredos> criarCofreSistema(const QString &servico, std::unique_ptr<CofreSegredos> reserva)
 {
-    return std::make_unique<CofreSistema>(servico, std::move(reserva));
+    return std::make_unique<CofreChaveiro>(criarChaveiroSistema(servico), std::move(reserva));
 }
 
 } // namespace vestra

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 
 using namespace vestra;
 using vestra::db::Connection;
@@ -129,6 +130,61 @@ TEST_F(DatabaseTest, ReportsRowsAffectedAndTellsDuplicateKeys)
     // A value too long for its column is refused, never cut.
     EXPECT_THROW(c.executeDirect(QStringLiteral("INSERT INTO T (ID, TXT) VALUES (3, ?)"), {QString(11, QLatin1Char('a'))}),
                  DbError);
+}
+
+TEST_F(DatabaseTest, TextsOfEveryLengthAreStoredWholeOrRefused)
+{
+    // VARCHAR(8191) is the longest a UTF8 column may be (32765 bytes); longer
+    // texts go to blobs. A text is stored as it was or refused with a reason:
+    // never cut, never another length, never a crash in the client library.
+    c.executeDirect(QStringLiteral("CREATE TABLE L (ID INTEGER NOT NULL PRIMARY KEY, CURTO VARCHAR(100), "
+                                   "LONGO VARCHAR(8191), FIXO CHAR(100), MEMO BLOB SUB_TYPE TEXT, "
+                                   "BIN BLOB SUB_TYPE BINARY, INTEIRO INTEGER, NUMERO NUMERIC(15,2), DIA DATE)"));
+    const QStringList colunas{"CURTO", "LONGO", "FIXO", "MEMO", "BIN", "INTEIRO", "NUMERO", "DIA"};
+    const QSet<QString> guardam{"LONGO", "MEMO", "BIN"}; // the columns that take up to 8001 characters
+    const QSet<QString> semLimite{"MEMO", "BIN"};
+    int id = 0;
+    for (const qsizetype tamanho : {8000, 8001, 32768, 65536, 65637}) {
+        const QString texto(tamanho, QLatin1Char('7'));
+        for (const QString &coluna : colunas) {
+            ++id;
+            const bool cabe = semLimite.contains(coluna) || (guardam.contains(coluna) && tamanho <= 8191);
+            const QVariant valor = coluna == QLatin1String("BIN") ? QVariant(texto.toLatin1()) : QVariant(texto);
+            const QString insercao = QStringLiteral("INSERT INTO L (ID, %1) VALUES (?, ?)").arg(coluna);
+            SCOPED_TRACE(QStringLiteral("%1 com %2").arg(coluna).arg(tamanho).toStdString());
+            if (!cabe) {
+                try {
+                    c.executeDirect(insercao, {id, valor});
+                    ADD_FAILURE() << "aceito";
+                } catch (const DbError &e) {
+                    EXPECT_FALSE(e.message().isEmpty());
+                }
+                EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM L WHERE ID = ?"), {id}).toInt(), 0);
+                continue;
+            }
+            c.executeDirect(insercao, {id, valor});
+            const QVariant lido = c.queryValue(QStringLiteral("SELECT %1 FROM L WHERE ID = ?").arg(coluna), {id});
+            EXPECT_EQ(lido.toByteArray().size(), tamanho);
+            EXPECT_EQ(lido.toString(), texto);
+        }
+    }
+}
+
+TEST_F(DatabaseTest, NullDatesBindAsNullAndTimestampsKeepTheEnginesPrecision)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO T (ID, D, TS) VALUES (?, ?, ?)"), {1, QDate(), QDateTime()});
+    EXPECT_FALSE(c.queryValue(QStringLiteral("SELECT D FROM T WHERE ID = 1")).isValid());
+    EXPECT_FALSE(c.queryValue(QStringLiteral("SELECT TS FROM T WHERE ID = 1")).isValid());
+
+    // A stamp with tenths of a millisecond reads back exactly, finds its row
+    // when bound again, and still reads as a QDateTime for those who want one.
+    c.executeDirect(QStringLiteral("INSERT INTO T (ID, TS) VALUES (2, '2026-03-04 05:06:07.8912')"));
+    const QVariant lido = c.queryValue(QStringLiteral("SELECT TS FROM T WHERE ID = 2"));
+    const auto ts = lido.value<db::Timestamp>();
+    EXPECT_EQ(ts.date, QDate(2026, 3, 4));
+    EXPECT_EQ(ts.time, quint32(((5 * 60 + 6) * 60 + 7) * 10000 + 8912));
+    EXPECT_EQ(lido.toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891)));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT ID FROM T WHERE TS = ?"), {lido}).toInt(), 2);
 }
 
 TEST(Database, OpeningAMissingFileOrNoDatabaseFailsWithAReason)

@@ -409,7 +409,7 @@ ResultadoImportacao importarArquivo(Prompts &prompts, db::CachedView &visao, con
     QString texto = io::decodificarArquivo(lerArquivo(arquivo), d.codificacao);
     if (!d.copia.isEmpty())
         texto = gravarCopia(texto, pastaPrograma, d.copia);
-    const QStringList linhas = io::dividirLinhas(texto);
+    const QStringList linhas = io::dividirLinhas(texto, d.delimitador);
 
     std::unique_ptr<Progresso> progresso;
     if (d.progresso)

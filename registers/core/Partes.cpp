@@ -347,7 +347,7 @@ QList<LinhaClienteCsv> lerClientesCsv(const QByteArray &conteudo, const QVector<
         return 0;
     };
     const QString texto = io::decodificarArquivo(conteudo, io::Codificacao::Windows1252);
-    const QStringList linhas = io::dividirLinhas(texto);
+    const QStringList linhas = io::dividirLinhas(texto, QLatin1Char(';'));
     QList<LinhaClienteCsv> resultado;
     for (int i = 1; i < linhas.size(); ++i) { // line 0 is the heading
         if (linhas[i].trimmed().isEmpty())

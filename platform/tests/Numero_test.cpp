@@ -1,0 +1,146 @@
+#include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+#include "platform/db/ViewModel.h"
+#include "platform/io/Numero.h"
+#include "testing/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace vestra;
+
+TEST(Numero, DecimalTextKeepsItsScale)
+{
+    const struct {
+        const char *texto;
+        std::optional<double> valor;
+        bool ambiguo = false;
+    } casos[] = {
+        {"1.234,56", 1234.56},
+        {"1234,56", 1234.56},
+        {"0.125", 0.125},
+        {"1.5", 1.5},
+        {"1234.5678", 1234.5678},
+        {"0.1234", 0.1234},
+        {".5", 0.5},
+        {",5", 0.5},
+        {"-1.234,5", -1234.5},
+        {" 42 ", 42},
+        {"1.234.567", 1234567},
+        {"1.234.567,8", 1234567.8},
+        {"012.345", 12.345}, // a group of thousands never starts with 0
+        {"12.345", std::nullopt, true},
+        {"1.234", std::nullopt, true},
+        {"-123.456", std::nullopt, true},
+        {"1.23,4", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"12.34.5", std::nullopt},
+        {"12.", std::nullopt},
+        {"1e5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : casos) {
+        const io::LeituraNumero l = io::lerNumero(QString::fromUtf8(c.texto));
+        EXPECT_EQ(l.valor, c.valor) << c.texto;
+        EXPECT_EQ(l.ambiguo, c.ambiguo) << c.texto;
+    }
+}
+
+TEST(Numero, RoundingRuleAndDisplay)
+{
+    const struct {
+        double valor;
+        const char *formato;
+        const char *texto;
+    } casos[] = {
+        {2.675, "#,##0.00", "2,68"},
+        {12 * 2.72875, "#,##0.00", "32,75"},
+        {0.125, "0.00", "0,13"},
+        {-0.125, "0.00", "-0,13"},
+        {-0.001, "#,##0.00", "0,00"}, // never "-0,00"
+        {1234567.891, "#,##0.00", "1.234.567,89"},
+        {1234567.891, "0.00", "1234567,89"},
+        {1.000005, "#0.00000", "1,00001"},
+        {999.995, "#,##0.00", "1.000,00"},
+        {12.34567, "", "12,34567"},
+        {0.1 + 0.2, "", "0,3"},
+        {-2.5, "#0", "-3"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(io::formatarComMascara(c.valor, QString::fromUtf8(c.formato)), QString::fromUtf8(c.texto))
+            << c.valor << " " << c.formato;
+    EXPECT_DOUBLE_EQ(io::arredondar(12 * 2.72875, 2), 32.75);
+    EXPECT_DOUBLE_EQ(io::arredondar(2.675, 2), 2.68);
+    EXPECT_EQ(std::signbit(io::arredondar(-0.001, 2)), false);
+}
+
+class NumeroNaVisao : public ::testing::Test {
+protected:
+    fixtures::TempDatabase temp{fixtures::TempDatabase::Schema::Empty};
+    db::Connection c;
+    std::unique_ptr<db::CachedView> v;
+
+    void SetUp() override
+    {
+        c.open(temp.params());
+        c.executeDirect(QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, VALOR DOUBLE PRECISION)"));
+        c.executeDirect(QStringLiteral("INSERT INTO V VALUES (1, 0)"));
+        db::FieldDef valor = db::storedField(QStringLiteral("VALOR"), db::FieldType::Double);
+        valor.displayFormat = QStringLiteral("#,##0.00");
+        v = std::make_unique<db::CachedView>(c, QStringLiteral("cdsV"), QStringLiteral("V"),
+                                             QStringLiteral("select * from V order by ID"),
+                                             QVector<db::FieldDef>{db::storedField(QStringLiteral("ID"), db::FieldType::Integer, 0, true), valor});
+        v->open();
+    }
+};
+
+TEST_F(NumeroNaVisao, TextSetIntoANumericColumnFollowsTheRule)
+{
+    v->edit();
+    const struct {
+        const char *texto;
+        double valor; // 0 with `recusado`
+        bool recusado = false;
+    } casos[] = {
+        {"0.125", 0.125}, {"1.5", 1.5}, {"1.234,56", 1234.56}, {"1234,56", 1234.56},
+        {"12.345", 0, true}, {"x", 0, true},
+    };
+    for (const auto &caso : casos) {
+        v->setValue(QStringLiteral("VALOR"), 7.0);
+        if (caso.recusado) {
+            try {
+                v->setValue(QStringLiteral("VALOR"), QString::fromUtf8(caso.texto));
+                ADD_FAILURE() << caso.texto << " aceito";
+            } catch (const db::DbError &e) {
+                if (QByteArray(caso.texto) == "12.345")
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("use a vírgula"))) << e.message().toStdString();
+            }
+            EXPECT_EQ(v->value(QStringLiteral("VALOR")).toDouble(), 7.0) << caso.texto;
+        } else {
+            v->setValue(QStringLiteral("VALOR"), QString::fromUtf8(caso.texto));
+            EXPECT_DOUBLE_EQ(v->value(QStringLiteral("VALOR")).toDouble(), caso.valor) << caso.texto;
+        }
+    }
+    v->cancel();
+}
+
+TEST_F(NumeroNaVisao, GridShowsTheRoundingRuleAndEditsThatFailAreReported)
+{
+    db::ViewModel modelo(*v);
+    const QModelIndex celula = modelo.index(0, modelo.columnOf(QStringLiteral("VALOR")));
+    v->edit();
+    v->setValue(QStringLiteral("VALOR"), 12 * 2.72875);
+    EXPECT_EQ(modelo.data(celula).toString(), QStringLiteral("32,75"));
+    v->setValue(QStringLiteral("VALOR"), 2.675);
+    EXPECT_EQ(modelo.data(celula).toString(), QStringLiteral("2,68"));
+
+    // A refused value ends in a report, not in an exception thrown through
+    // the event loop of the view that called setData.
+    QStringList erros;
+    QObject::connect(&modelo, &db::ViewModel::editFailed, [&erros](const QString &m) { erros << m; });
+    EXPECT_FALSE(modelo.setData(celula, QStringLiteral("12.345")));
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("vírgula")));
+    EXPECT_DOUBLE_EQ(v->value(QStringLiteral("VALOR")).toDouble(), 2.675);
+    v->cancel();
+}

@@ -1,0 +1,2 @@
+-- The change-log triggers now note the key columns of every changed row.
+-- Nothing to change here: an upgrade remakes the triggers from the tables.
