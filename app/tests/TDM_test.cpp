@@ -278,4 +278,7 @@ TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
     for (CachedView *v : outro.visoesIniciais())
         EXPECT_TRUE(v->isOpen()) << v->objectName().toStdString();
     EXPECT_FALSE(outro.cdsProcesso->isOpen());
+    // The change log grows with every change: its views wait for the analyzer.
+    for (CachedView *v : {outro.cdsLog, outro.cdsLog_PRE, outro.cdsLOG_POS})
+        EXPECT_FALSE(v->isOpen()) << v->objectName().toStdString();
 }
