@@ -254,6 +254,9 @@ void TDM::definirUsuarioPrograma(const QString &usuario)
 void TDM::abrirLog(int quantidade, const QDate &de, const QDate &ate)
 {
     const bool comPeriodo = de.isValid() || ate.isValid();
+    // Reading again would drop deletions still pending: they go first.
+    if (cdsLog->isOpen() && cdsLog->hasPendingChanges())
+        cdsLog->applyUpdates();
     cdsLog->close();
     cdsLog->setSelectSql(sqlLog(comPeriodo));
     cdsLog->clearParams();

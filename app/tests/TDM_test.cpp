@@ -264,6 +264,19 @@ TEST_F(TDMTest, ChangeLogDeletionsWaitForTheProgramsEnd)
     EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM LOG_PRE")).toInt(), 0);
 }
 
+TEST_F(TDMTest, ReadingTheLogAgainWritesItsPendingDeletionsFirst)
+{
+    for (int k : {1, 2})
+        sql(QStringLiteral("INSERT INTO LOG (COD_LOG, TABELA) VALUES (%1, 'CLIENTES')").arg(k));
+    dm->abrirLog();
+    ASSERT_EQ(dm->cdsLog->value(QStringLiteral("COD_LOG")).toInt(), 2); // newest first
+    dm->cdsLog->remove();
+    dm->abrirLog();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 1);
+    ASSERT_EQ(dm->cdsLog->recordCount(), 1);
+    EXPECT_FALSE(dm->cdsLog->hasPendingChanges());
+}
+
 TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
 {
     TDM outro(temp.params(), clock);

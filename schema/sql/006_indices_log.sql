@@ -1,4 +1,3 @@
--- The log analyzer reads the newest log rows a page at a time, and the rows
--- of a period: neither may sort or scan the whole log.
-CREATE DESCENDING INDEX IX_LOG_RECENTES ON LOG (COD_LOG);
+-- The log analyzer reads the rows of a period (newest first by IX_LOG_MAX):
+-- it may not scan the whole log for them.
 CREATE INDEX IX_LOG_CRIACAO ON LOG (CRIACAO);
