@@ -1,6 +1,6 @@
 // The reference data a new database receives at first start, against a raw
-// load of as many NCM rows through Qt's own Firebird driver, each on a fresh
-// database in one transaction.
+// load of as many NCM rows through our own statement layer (one insert
+// prepared once and reused), each on a fresh database in one transaction.
 //
 // reference_data_load: the whole load (files read, NCM texts built, every
 // table written) against the raw insert of the 10,515 NCM rows alone.
@@ -9,10 +9,6 @@
 #include "testing/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -42,41 +38,24 @@ void BM_CargaReferencia(benchmark::State &state)
 
 void BM_CargaNcmBruta(benchmark::State &state)
 {
-    int rodada = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto base = std::make_unique<fixtures::TempDatabase>();
-        const QString nome = QStringLiteral("bruta%1").arg(++rodada);
         {
-            QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-            qdb.setDatabaseName(base->params().database);
-            qdb.setUserName(base->params().user);
-            qdb.setPassword(base->params().password);
-            if (!qdb.open()) {
-                state.SkipWithError(qdb.lastError().text().toUtf8().constData());
-                break;
-            }
+            db::Connection c;
+            c.open(base->params());
             state.ResumeTiming();
-            qdb.transaction();
-            QSqlQuery q(qdb);
-            q.prepare(QStringLiteral("INSERT INTO TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO, UNIDADE_MEDIDA) "
-                                     "VALUES (?, ?, ?, ?, ?)"));
+            db::Transaction tx(c);
+            db::Statement st(tx, QStringLiteral("INSERT INTO TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO, "
+                                                "UNIDADE_MEDIDA) VALUES (?, ?, ?, ?, ?)"));
             for (int i = 1; i <= kNcm; ++i) {
-                q.addBindValue(i);
-                q.addBindValue(QStringLiteral("%1").arg(1010000 + i, 8, 10, QLatin1Char('0')));
-                q.addBindValue(QString());
-                q.addBindValue(QStringLiteral("Bovinos domésticos - Outros - Para reprodução - Outros"));
-                q.addBindValue(11);
-                if (!q.exec()) {
-                    state.SkipWithError(q.lastError().text().toUtf8().constData());
-                    break;
-                }
+                st.bindAll({i, QStringLiteral("%1").arg(1010000 + i, 8, 10, QLatin1Char('0')), QString(),
+                            QStringLiteral("Bovinos domésticos - Outros - Para reprodução - Outros"), 11});
+                st.execute();
             }
-            qdb.commit();
+            tx.commit();
             state.PauseTiming();
-            qdb.close();
         }
-        QSqlDatabase::removeDatabase(nome);
         base.reset();
         state.ResumeTiming();
     }

@@ -1,25 +1,25 @@
-// Cached views against raw reads and writes of the same rows, in one run.
+// Cached views against raw reads and writes of the same rows, in one run. The
+// raw path is our own statement layer over the client library, the fastest
+// way to the same engine: one statement prepared once, nothing cached.
 //
 // view_open_100k: open a view over 100,000 rows of the clients' shape and read
-// every value, against a forward-only QSqlQuery reading the same rows.
+// every value, against a forward-only fetch of the same rows that decodes
+// every value.
 // view_open_100k_first: the same, each run starting as the first open of a
 // fresh process does, with no freed memory at hand to hold the rows.
 // post_one_row: post one new row through a view (key rule, before-post,
-// write-back) on a Firebird server, against a prepared insert and commit.
+// write-back) on a Firebird server, against a prepared insert reused with one
+// transaction and commit per row.
 
 #include "app/core/TDM.h"
+#include "bench/Memory.h"
 #include "testing/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,57 +60,38 @@ ClientsDb &clients()
     return db;
 }
 
-// The baseline's connection through Qt's own Firebird driver; closed (and the
-// benchmark marked failed) when it cannot be opened.
-QSqlDatabase openRaw(benchmark::State &state, const db::ConnectionParams &p, const QString &name)
-{
-    QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-    qdb.setDatabaseName(p.database);
-    qdb.setUserName(p.user);
-    qdb.setPassword(p.password);
-    if (!qdb.open())
-        state.SkipWithError(qdb.lastError().text().toUtf8().constData());
-    return qdb;
-}
-
-// Hands the free memory of the heap back to the system: the next run has to
-// get its memory from the system again, page by page, as a fresh process does.
-void releaseFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
+const char kSelectClientes[] = "select * from CLIENTES ORDER BY CODIGO";
 
 void rawQuery(benchmark::State &state, bool fresh)
 {
-    const auto &p = clients().temp.params();
+    db::Connection c;
+    c.open(clients().temp.params());
+    std::unique_ptr<db::Statement> st;
     {
-        QSqlDatabase qdb = openRaw(state, p, QStringLiteral("raw"));
-        if (!qdb.isOpen())
-            return;
-        for (auto _ : state) {
-            if (fresh) {
-                state.PauseTiming();
-                releaseFreeMemory();
-                state.ResumeTiming();
-            }
-            QSqlQuery q(qdb);
-            q.setForwardOnly(true);
-            q.exec(QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
-            const int n = q.record().count();
-            qint64 rows = 0;
-            while (q.next()) {
-                for (int i = 0; i < n; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
-            if (rows != kRows)
-                state.SkipWithError("wrong row count");
-        }
-        qdb.close();
+        db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
+        st = std::make_unique<db::Statement>(tx, QString::fromLatin1(kSelectClientes));
+        tx.commit();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            bench::releaseFreeMemory();
+            state.ResumeTiming();
+        }
+        db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
+        st->setTransaction(tx);
+        st->execute();
+        const int n = st->columnCount();
+        qint64 rows = 0;
+        while (st->fetch()) {
+            for (int i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(st->value(i));
+            ++rows;
+        }
+        tx.commit();
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
 }
 
 void viewOpen(benchmark::State &state, bool fresh)
@@ -122,7 +103,7 @@ void viewOpen(benchmark::State &state, bool fresh)
         state.PauseTiming(); // freeing the previous rows is not part of opening
         v.close();
         if (fresh)
-            releaseFreeMemory();
+            bench::releaseFreeMemory();
         state.ResumeTiming();
         v.open();
         const int fields = v.fieldCount();
@@ -166,27 +147,25 @@ void BM_RawInsert(benchmark::State &state)
         state.SkipWithError("no server (VESTRA_TEST_FB_SERVER)");
         return;
     }
-    const auto &p = serverDb()->params();
+    db::Connection c;
+    c.open(serverDb()->params());
+    std::unique_ptr<db::Statement> st;
     {
-        QSqlDatabase qdb = openRaw(state, p, QStringLiteral("rawsrv"));
-        if (!qdb.isOpen())
-            return;
-        static int key = 1000000;
-        for (auto _ : state) {
-            qdb.transaction();
-            QSqlQuery q(qdb);
-            q.prepare(QStringLiteral("INSERT INTO TB_TEXTO (COD_TEXTO, REFERENCIA, DESCRICAO_RESUMIDA, DESCRICAO) "
-                                     "VALUES (?, ?, ?, ?)"));
-            q.addBindValue(++key);
-            q.addBindValue(QStringLiteral("REF"));
-            q.addBindValue(QStringLiteral("Resumo"));
-            q.addBindValue(QStringLiteral("Texto inserido nos documentos"));
-            if (!q.exec())
-                state.SkipWithError(q.lastError().text().toUtf8().constData());
-            qdb.commit();
-        }
+        db::Transaction tx(c);
+        st = std::make_unique<db::Statement>(
+            tx, QStringLiteral("INSERT INTO TB_TEXTO (COD_TEXTO, REFERENCIA, DESCRICAO_RESUMIDA, DESCRICAO) "
+                               "VALUES (?, ?, ?, ?)"));
+        tx.commit();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("rawsrv"));
+    static int key = 1000000;
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        st->setTransaction(tx);
+        st->bindAll({++key, QStringLiteral("REF"), QStringLiteral("Resumo"),
+                     QStringLiteral("Texto inserido nos documentos")});
+        st->execute();
+        tx.commit();
+    }
 }
 
 void BM_ViewPost(benchmark::State &state)
@@ -220,8 +199,8 @@ BENCHMARK(BM_ViewOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetition
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
 BENCHMARK(BM_ViewPost)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
 
-// Shows the aggregates (and failures) only; keeps each benchmark's median for
-// the ratios.
+// Shows the aggregates (and failures) only; keeps each benchmark's median
+// (time and counters) for the ratios, printed with the absolute medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -230,8 +209,13 @@ public:
         for (const Run &r : runs) {
             if (r.run_type == Run::RT_Aggregate || r.error_occurred)
                 shown.push_back(r);
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_median[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                Median &m = m_median[r.run_name.function_name];
+                m.time = r.GetAdjustedRealTime();
+                m.unit = benchmark::GetTimeUnitString(r.time_unit);
+                for (const auto &[name, counter] : r.counters)
+                    m.counters[name] = counter.value;
+            }
         }
         if (!shown.empty())
             ConsoleReporter::ReportRuns(shown);
@@ -239,20 +223,52 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto ratio = [](const char *name, std::map<std::string, double> &times, const char *fig, const char *base) {
-            if (times.count(fig) && times.count(base))
-                std::printf("%s: %.2f\n", name, times[fig] / times[base]);
-            else
-                std::printf("%s: not measured\n", name);
-        };
-        ratio("view_open_100k", m_median, "BM_ViewOpen", "BM_RawQuery");
-        ratio("view_open_100k_first", m_median, "BM_ViewOpenFresh", "BM_RawQueryFresh");
-        ratio("post_one_row", m_median, "BM_ViewPost", "BM_RawInsert");
-        ratio("reference_data_load", m_median, "BM_CargaReferencia", "BM_CargaNcmBruta");
+        std::printf("\n");
+        ratio("view_open_100k", "BM_ViewOpen", "BM_RawQuery", 1.5);
+        ratio("view_open_100k_first", "BM_ViewOpenFresh", "BM_RawQueryFresh", 0);
+        ratio("post_one_row", "BM_ViewPost", "BM_RawInsert", 2.0);
+        ratio("reference_data_load", "BM_CargaReferencia", "BM_CargaNcmBruta", 0);
+        ratio("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo", 1.1);
+        memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 
 private:
-    std::map<std::string, double> m_median;
+    struct Median {
+        double time = 0;
+        const char *unit = "";
+        std::map<std::string, double> counters;
+    };
+
+    // "name: ratio (goal <= g) figure t unit, baseline t unit"
+    void ratio(const char *name, const char *fig, const char *base, double goal)
+    {
+        if (!m_median.count(fig) || !m_median.count(base)) {
+            std::printf("%s: not measured\n", name);
+            return;
+        }
+        const Median &f = m_median[fig];
+        const Median &b = m_median[base];
+        const double r = f.time / b.time;
+        std::string meta;
+        if (goal > 0)
+            meta = std::string(" (goal <= ") + std::to_string(goal).substr(0, 3) + (r <= goal ? ", met)" : ", MISSED)");
+        std::printf("%s: %.2f%s  median %.3f %s against %.3f %s\n", name, r, meta.c_str(), f.time, f.unit, b.time,
+                    b.unit);
+    }
+
+    // Peak resident memory of each side, from the counters of Memory.h.
+    void memoria(const char *name, const char *fig, const char *base)
+    {
+        for (const char *b : {base, fig}) {
+            if (!m_median.count(b))
+                continue;
+            auto &c = m_median[b].counters;
+            std::printf("%s: %s peak resident %.1f MB (%.1f MB over the process before)\n", name, b,
+                        c["peak_MB"], c["growth_MB"]);
+        }
+    }
+
+    std::map<std::string, Median> m_median;
 };
 
 } // namespace

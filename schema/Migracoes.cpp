@@ -18,6 +18,7 @@ const char *const kScripts[] = {
     ":/schema/sql/004_tabelas_referencia.sql",
     ":/schema/sql/005_referencia_unica.sql",
     ":/schema/sql/006_log_chave.sql",
+    ":/schema/sql/007_indices_log.sql",
 };
 
 QString lerScript(const char *path)

@@ -2,6 +2,9 @@
 
 #include "schema/Catalogo.h"
 
+#include <QDate>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace vestra {
@@ -10,6 +13,14 @@ using db::CachedView;
 using db::DbError;
 
 namespace {
+
+// Newest first (the descending index on COD_LOG), QTD rows at most; with a
+// period, only the rows created in it (the index on CRIACAO).
+QString sqlLog(bool comPeriodo)
+{
+    return QStringLiteral("select * from LOG%1 order by COD_LOG desc rows :QTD")
+        .arg(comPeriodo ? QStringLiteral(" where CRIACAO between :DE and :ATE") : QString());
+}
 
 const char kSqlProcesso[] = "select * from PROCESSO where COD_PROCESSO = :NUM_CODIGO OR\n"
                             "REFERENCIA = :NUM_REFERENCIA OR\n"
@@ -82,7 +93,10 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
     cdsConfigUsuarios->setObjectName(QStringLiteral("cdsConfigUsuarios"));
     cdsConfiguracoesCertificado = criar(QStringLiteral("CONFIGURACOES_CERTIFICADO"),
                                         QStringLiteral("select *  from CONFIGURACOES_CERTIFICADO"));
-    cdsLog = criar(QStringLiteral("LOG"), QStringLiteral("select * from LOG"));
+    // Read a page at a time by the analyzer (abrirLog), never at start: the
+    // log grows with every change.
+    cdsLog = criar(QStringLiteral("LOG"), sqlLog(false));
+    cdsLog->setParam(QStringLiteral("QTD"), kPaginaLog);
     cdsLog_PRE = criar(QStringLiteral("LOG_PRE"), QStringLiteral("select * from LOG_PRE where LOG = :COD_LOG"));
     cdsLOG_POS = criar(QStringLiteral("LOG_POS"), QStringLiteral("select * from LOG_POS where LOG = :COD_LOG"));
     cdsUsuarioPermissao = criar(QStringLiteral("USUARIOS_PERMISSAO"),
@@ -155,7 +169,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
 
     m_iniciais = {cdsImportador, cdsClientes, cdsExportador, cdsConfiguracao, cdsFabricante,
                   cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
-                  cdsConfiguracoesCertificado, cdsLog, cdsLog_PRE, cdsLOG_POS, cdsUsuarioPermissao};
+                  cdsConfiguracoesCertificado, cdsUsuarioPermissao};
     criarVisoesTabelas();
 }
 
@@ -237,10 +251,48 @@ void TDM::definirUsuarioPrograma(const QString &usuario)
                          {usuario});
 }
 
+void TDM::abrirLog(int quantidade, const QDate &de, const QDate &ate)
+{
+    const bool comPeriodo = de.isValid() || ate.isValid();
+    // Reading again would drop deletions still pending: they go first.
+    if (cdsLog->isOpen() && cdsLog->hasPendingChanges())
+        cdsLog->applyUpdates();
+    cdsLog->close();
+    cdsLog->setSelectSql(sqlLog(comPeriodo));
+    cdsLog->clearParams();
+    cdsLog->setParam(QStringLiteral("QTD"), std::max(quantidade, 1));
+    if (comPeriodo) {
+        // Stamps are "yyyymmddhhmmss": a whole day is its first to its last second.
+        cdsLog->setParam(QStringLiteral("DE"),
+                         de.isValid() ? de.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000") : QString());
+        cdsLog->setParam(QStringLiteral("ATE"), ate.isValid() ? ate.toString(QStringLiteral("yyyyMMdd"))
+                                                                    + QStringLiteral("235959")
+                                                              : QStringLiteral("99999999999999"));
+    }
+    cdsLog->open();
+}
+
+void TDM::apagarLog()
+{
+    // The children first, so the cascade has nothing left to find row by row.
+    db::Transaction tx(m_conexao);
+    for (const char *tabela : {"LOG_PRE", "LOG_POS", "LOG"}) {
+        db::Statement st(tx, QStringLiteral("delete from %1").arg(QString::fromLatin1(tabela)));
+        st.execute();
+    }
+    tx.commit();
+    if (cdsLog->isOpen())
+        cdsLog->refresh();
+}
+
 QStringList TDM::gravarPendentes()
 {
     QStringList falhas;
-    for (CachedView *v : std::as_const(m_iniciais)) {
+    // The log view is no start-up view, but what was deleted through it
+    // waits for the program's end like theirs.
+    QList<CachedView *> visoes = m_iniciais;
+    visoes << cdsLog;
+    for (CachedView *v : std::as_const(visoes)) {
         if (v->master() || !v->isOpen() || !v->hasPendingChanges())
             continue;
         try {

@@ -8,6 +8,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 
@@ -87,6 +88,16 @@ public:
     // before each one. Throws with the view's name when one cannot be opened.
     using Progresso = std::function<void(int indice, int total, const QString &visao)>;
     void abrirVisoesIniciais(const Progresso &progresso = {});
+
+    // The change log grows with every change made, so it is not opened at
+    // start: abrirLog reads its newest `quantidade` rows (within the days de
+    // to ate when either is valid); the detail views then read the values of
+    // the current log row only.
+    static constexpr int kPaginaLog = 200;
+    void abrirLog(int quantidade = kPaginaLog, const QDate &de = {}, const QDate &ate = {});
+    // Empties the log in the database: one statement per table, in one
+    // transaction. The log view, when open, is read again.
+    void apagarLog();
 
     // Writes back every start-up view that holds pending changes; returns the
     // reasons of those that could not be written (empty when all were).

@@ -9,6 +9,9 @@
 #include "testing/TempDatabase.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QScrollBar>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,7 +243,80 @@ TEST_F(Sessao, LogAnalyzerColoursValuesBeforeAndClearsTheLog)
     apagar->click();
     EXPECT_EQ(dm->cdsLog->recordCount(), 0);
     apagar->click(); // empty: nothing happens
-    EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from LOG")).toInt(), 1); // written back at the end
-    EXPECT_TRUE(dm->gravarPendentes().isEmpty());
-    EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from LOG_PRE")).toInt(), 0);
+    // In the database at once, children included; nothing left pending.
+    for (const char *t : {"LOG", "LOG_PRE", "LOG_POS"})
+        EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t))).toInt(), 0) << t;
+    EXPECT_FALSE(dm->cdsLog->hasPendingChanges());
+}
+
+TEST_F(Sessao, LogAnalyzerReadsTheLogWhenShownNewestFirstByPages)
+{
+    db::Connection &c = dm->conexao();
+    EXPECT_FALSE(dm->cdsLog->isOpen()); // not read at start
+    c.executeDirect(QStringLiteral("delete from LOG")); // what the fixture's inserts logged
+
+    // A change made after the start, here and by another workstation.
+    db::CachedView &cli = *dm->cdsClientes;
+    ASSERT_TRUE(cli.locate(QStringLiteral("CODIGO"), 17));
+    cli.edit();
+    cli.setValue(QStringLiteral("NOME_RES"), QStringLiteral("Outra Ltda"));
+    cli.post();
+    {
+        TDM outra(base.params(), relogio);
+        outra.conexao().executeDirect(QStringLiteral("update CLIENTES set CIDADE = 'Santos' where CODIGO = 2"));
+    }
+    auto janela = std::make_unique<TfrmAnalisadorLog>(*shell, *dm);
+    janela->show();
+    db::CachedView &log = *dm->cdsLog;
+    ASSERT_TRUE(log.isOpen());
+    ASSERT_EQ(log.recordCount(), 2);
+    EXPECT_EQ(log.text(QStringLiteral("TABELA")), QStringLiteral("CLIENTES"));
+    ASSERT_EQ(dm->cdsLOG_POS->recordCount(), 1); // the current row's values only
+    EXPECT_EQ(dm->cdsLOG_POS->text(QStringLiteral("VALOR")), QStringLiteral("Santos"));
+    log.next();
+    EXPECT_EQ(dm->cdsLOG_POS->text(QStringLiteral("VALOR")), QStringLiteral("Outra Ltda"));
+    janela.reset();
+    EXPECT_FALSE(log.isOpen()); // its rows go with the window
+
+    // 450 more rows, three per day from 01/11/2026 on; keys follow the
+    // trigger's, so the last one made is the newest.
+    c.executeDirect(QStringLiteral(
+        "execute block as declare i integer = 0; declare k integer; begin "
+        "select max(COD_LOG) from LOG into :k; "
+        "while (i < 450) do begin i = i + 1; "
+        "insert into LOG (COD_LOG, TABELA, CRIACAO) values (:k + :i, 'LOTE', "
+        "replace(cast(dateadd(day, (:i - 1) / 3, date '2026-11-01') as varchar(10)), '-', '') || '120000'); "
+        "insert into LOG_PRE (LOG, COD_LOG_PRE, CAMPO, VALOR) values (:k + :i, 1, 'N', :i); end end"));
+    const int maior = c.queryValue(QStringLiteral("select max(COD_LOG) from LOG")).toInt();
+    janela = std::make_unique<TfrmAnalisadorLog>(*shell, *dm);
+    janela->resize(900, 400);
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+    EXPECT_EQ(log.recordCount(), TDM::kPaginaLog);
+    EXPECT_EQ(log.value(QStringLiteral("COD_LOG")).toInt(), maior);
+    EXPECT_EQ(dm->cdsLog_PRE->text(QStringLiteral("VALOR")), QStringLiteral("450"));
+
+    // Scrolling to the end reads the next page and keeps the current row.
+    auto *grade = janela->findChild<QTableView *>(QStringLiteral("dbgLOG"));
+    log.setCurrentIndex(5);
+    QCoreApplication::processEvents();
+    QScrollBar *barra = grade->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    barra->setValue(barra->maximum());
+    EXPECT_EQ(log.recordCount(), 2 * TDM::kPaginaLog);
+    EXPECT_EQ(log.currentIndex(), 5);
+    EXPECT_EQ(log.value(QStringLiteral("COD_LOG")).toInt(), maior - 5);
+    janela->lerMais();
+    EXPECT_EQ(log.recordCount(), 452);
+    janela->lerMais(); // all read: nothing more to ask for
+    EXPECT_EQ(log.recordCount(), 452);
+
+    // A period: only the rows created in its days.
+    janela->findChild<QDateEdit *>(QStringLiteral("dtpDe"))->setDate(QDate(2026, 11, 2));
+    janela->findChild<QDateEdit *>(QStringLiteral("dtpAte"))->setDate(QDate(2026, 11, 3));
+    janela->findChild<QCheckBox *>(QStringLiteral("chkPeriodo"))->click();
+    ASSERT_EQ(log.recordCount(), 6);
+    EXPECT_EQ(log.text(QStringLiteral("CRIACAO")), QStringLiteral("20261103120000"));
+    log.last();
+    EXPECT_EQ(log.text(QStringLiteral("CRIACAO")), QStringLiteral("20261102120000"));
 }

@@ -264,6 +264,19 @@ TEST_F(TDMTest, ChangeLogDeletionsWaitForTheProgramsEnd)
     EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM LOG_PRE")).toInt(), 0);
 }
 
+TEST_F(TDMTest, ReadingTheLogAgainWritesItsPendingDeletionsFirst)
+{
+    for (int k : {1, 2})
+        sql(QStringLiteral("INSERT INTO LOG (COD_LOG, TABELA) VALUES (%1, 'CLIENTES')").arg(k));
+    dm->abrirLog();
+    ASSERT_EQ(dm->cdsLog->value(QStringLiteral("COD_LOG")).toInt(), 2); // newest first
+    dm->cdsLog->remove();
+    dm->abrirLog();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 1);
+    ASSERT_EQ(dm->cdsLog->recordCount(), 1);
+    EXPECT_FALSE(dm->cdsLog->hasPendingChanges());
+}
+
 TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
 {
     TDM outro(temp.params(), clock);
@@ -278,4 +291,7 @@ TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
     for (CachedView *v : outro.visoesIniciais())
         EXPECT_TRUE(v->isOpen()) << v->objectName().toStdString();
     EXPECT_FALSE(outro.cdsProcesso->isOpen());
+    // The change log grows with every change: its views wait for the analyzer.
+    for (CachedView *v : {outro.cdsLog, outro.cdsLog_PRE, outro.cdsLOG_POS})
+        EXPECT_FALSE(v->isOpen()) << v->objectName().toStdString();
 }

@@ -6,10 +6,13 @@
 #include "app/ui/Grade.h"
 #include "platform/db/CachedView.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -88,10 +91,39 @@ TfrmAnalisadorLog::TfrmAnalisadorLog(Shell &shell, TDM &dm, QWidget *parent)
     resize(900, 600);
     auto *layout = new QVBoxLayout(this);
 
-    auto *log = new QTableView(this);
-    log->setObjectName(QStringLiteral("dbgLOG"));
-    ligarGrade(log, *m_dm.cdsLog);
-    layout->addWidget(log, 2);
+    auto *filtro = new QHBoxLayout;
+    m_periodo = new QCheckBox(QStringLiteral("Período"), this);
+    m_periodo->setObjectName(QStringLiteral("chkPeriodo"));
+    const QDate hoje = m_dm.relogio().today();
+    m_de = new QDateEdit(hoje, this);
+    m_de->setObjectName(QStringLiteral("dtpDe"));
+    m_ate = new QDateEdit(hoje, this);
+    m_ate->setObjectName(QStringLiteral("dtpAte"));
+    for (QDateEdit *d : {m_de, m_ate}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+    }
+    auto *atualizar = new QPushButton(QStringLiteral("Atualizar"), this);
+    atualizar->setObjectName(QStringLiteral("btnAtualizar"));
+    atualizar->setAutoDefault(false);
+    filtro->addWidget(m_periodo);
+    filtro->addWidget(m_de);
+    filtro->addWidget(new QLabel(QStringLiteral("a"), this));
+    filtro->addWidget(m_ate);
+    filtro->addWidget(atualizar);
+    filtro->addStretch();
+    layout->addLayout(filtro);
+    conectar(atualizar, m_shell.prompts(), [this] { ler(); });
+    conectar(m_periodo, m_shell.prompts(), [this] { ler(); });
+
+    m_grade = new QTableView(this);
+    m_grade->setObjectName(QStringLiteral("dbgLOG"));
+    ligarGrade(m_grade, *m_dm.cdsLog);
+    layout->addWidget(m_grade, 2);
+    connect(m_grade->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
+        if (valor > 0 && valor == m_grade->verticalScrollBar()->maximum())
+            lerMais();
+    });
 
     auto *linha = new QHBoxLayout;
     auto *antes = new QTableView(this);
@@ -127,15 +159,68 @@ TfrmAnalisadorLog::TfrmAnalisadorLog(Shell &shell, TDM &dm, QWidget *parent)
     conectar(apagar, m_shell.prompts(), [this] { apagarTudo(); });
 }
 
+void TfrmAnalisadorLog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ler(); // what was logged up to now, also by other workstations
+}
+
+// The rows read go with the window; deletions still pending wait for the
+// program's end.
+void TfrmAnalisadorLog::hideEvent(QHideEvent *event)
+{
+    if (!m_dm.cdsLog->hasPendingChanges())
+        m_dm.cdsLog->close();
+    QDialog::hideEvent(event);
+}
+
+TfrmAnalisadorLog::~TfrmAnalisadorLog()
+{
+    if (!m_dm.cdsLog->hasPendingChanges())
+        m_dm.cdsLog->close();
+}
+
+void TfrmAnalisadorLog::ler()
+{
+    lerPagina(TDM::kPaginaLog);
+    m_grade->scrollToTop();
+}
+
+void TfrmAnalisadorLog::lerMais()
+{
+    db::CachedView &log = *m_dm.cdsLog;
+    if (m_lendo || !log.isOpen() || log.recordCount() < m_quantidade)
+        return;
+    // Reading again from the top also brings what was logged meanwhile; the
+    // grid stays on the row and at the place it was.
+    const QVariant atual = log.value(QStringLiteral("COD_LOG"));
+    const int rolagem = m_grade->verticalScrollBar()->value();
+    lerPagina(m_quantidade + TDM::kPaginaLog);
+    if (atual.isValid())
+        log.locate(QStringLiteral("COD_LOG"), atual);
+    m_grade->verticalScrollBar()->setValue(rolagem);
+}
+
+void TfrmAnalisadorLog::lerPagina(int quantidade)
+{
+    m_lendo = true;
+    try {
+        if (m_periodo->isChecked())
+            m_dm.abrirLog(quantidade, m_de->date(), m_ate->date());
+        else
+            m_dm.abrirLog(quantidade);
+    } catch (...) {
+        m_lendo = false;
+        throw;
+    }
+    m_quantidade = quantidade;
+    m_lendo = false;
+}
+
 void TfrmAnalisadorLog::apagarTudo()
 {
-    // The children go with each row; the deletions are written back with
-    // the other pending changes when the program ends.
-    db::CachedView &log = *m_dm.cdsLog;
-    while (log.recordCount() > 0) {
-        log.first();
-        log.remove();
-    }
+    // In the database at once, one statement per table, not row by row.
+    m_dm.apagarLog();
 }
 
 } // namespace vestra

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QDialog>
 
+class QCheckBox;
+class QDateEdit;
 class QTableView;
 
 namespace vestra {
@@ -26,17 +28,35 @@ struct CoresCelula {
 CoresCelula coresValorAntes(const db::CachedView &antes, const db::CachedView &depois, int linha, bool selecionada);
 
 // The change log: one row per logged change, its values before and after;
-// a value before is painted red when the value after differs.
+// a value before is painted red when the value after differs. The log is
+// read when the window is shown, newest first, a page at a time: scrolling
+// to the end of the grid reads the next page; a period reads only its days.
 class TfrmAnalisadorLog : public QDialog {
     Q_OBJECT
 public:
     TfrmAnalisadorLog(Shell &shell, TDM &dm, QWidget *parent = nullptr);
+    ~TfrmAnalisadorLog() override;
+
+    // Reads the next page when the last read was a full one.
+    void lerMais();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void ler();
+    void lerPagina(int quantidade);
     void apagarTudo();
 
     Shell &m_shell;
     TDM &m_dm;
+    QTableView *m_grade = nullptr;
+    QCheckBox *m_periodo = nullptr;
+    QDateEdit *m_de = nullptr;
+    QDateEdit *m_ate = nullptr;
+    int m_quantidade = 0; // rows asked for by the last read
+    bool m_lendo = false;
 };
 
 } // namespace vestra
