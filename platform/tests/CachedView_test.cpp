@@ -183,10 +183,19 @@ TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
     v->open();
     addItem(*v, QStringLiteral("um"), 1);
 
-    // Another workstation changes the row after we read it.
+    // Another workstation changes another column after we read the row:
+    // both changes are kept.
     other.executeDirect(QStringLiteral("UPDATE ITEM SET QTD = 5 WHERE ID = 1"));
     v->edit();
     v->setValue(QStringLiteral("NOME"), QStringLiteral("meu"));
+    v->post();
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME || '/' || QTD FROM ITEM WHERE ID = 1")).toString(),
+              QStringLiteral("meu/5"));
+
+    // It changes the column we change: ours is refused, not written over theirs.
+    other.executeDirect(QStringLiteral("UPDATE ITEM SET NOME = 'deles' WHERE ID = 1"));
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("meu de novo"));
     try {
         v->post();
         FAIL() << "a lost update was accepted";
@@ -194,10 +203,16 @@ TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
         EXPECT_TRUE(e.message().contains(QStringLiteral("outra estação"))) << e.message().toStdString();
     }
     EXPECT_TRUE(v->hasPendingChanges());
-    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("um"));
+    EXPECT_TRUE(v->currentRefusal().contains(QStringLiteral("outra estação")));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("deles"));
+
+    // Reloaded from the database, the row drops our change and shows theirs.
+    v->reloadRow(v->currentRow());
+    EXPECT_FALSE(v->hasPendingChanges());
+    EXPECT_EQ(v->value(QStringLiteral("NOME")).toString(), QStringLiteral("deles"));
+    EXPECT_TRUE(v->currentRefusal().isEmpty());
 
     // Deleting a row someone else removed is refused too.
-    v->refresh();
     other.executeDirect(QStringLiteral("DELETE FROM ITEM"));
     EXPECT_THROW(v->remove(), db::WriteBackError);
     EXPECT_TRUE(v->hasPendingChanges());
