@@ -1268,15 +1268,14 @@ namespace {
 
 QString refusalText(const CachedView &v, const DbError &e)
 {
-    if (e.isLockTimeout())
-        return QStringLiteral("Outra estação de trabalho está com este registro de %1 em uso, e a espera de %2 segundos "
-                              "terminou. Tente gravar novamente em instantes.")
+    // The engine reports a wait that ran out as an update conflict, as it
+    // does a row committed by the other while we waited: one message.
+    if (e.isLockTimeout() || e.isUpdateConflict())
+        return QStringLiteral("Outra estação de trabalho está com este registro de %1 em uso ou acabou de alterá-lo; "
+                              "a espera (até %2 segundos) terminou e a alteração não foi gravada. "
+                              "Tente gravar novamente em instantes.")
             .arg(v.table())
             .arg(v.connection().lockTimeoutSeconds());
-    if (e.isUpdateConflict())
-        return QStringLiteral("O registro de %1 foi alterado por outra estação de trabalho ao mesmo tempo; "
-                              "a alteração não foi gravada.")
-            .arg(v.table());
     return QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(v.table(), e.message());
 }
 
@@ -1467,20 +1466,28 @@ void CachedView::writeTree(bool reportAll)
                                        .arg(v.m_table);
                 }
             } catch (const DbError &err) {
-                const bool keyCollision = !row.inDatabase && !row.deleted && err.isUniqueViolation() && v.hasKeyRule()
-                                          && m_connection.indexColumns(err.violatedConstraint()).contains(v.m_keyField);
+                const QStringList unique =
+                    err.isUniqueViolation() ? m_connection.indexColumns(err.violatedConstraint()) : QStringList();
                 const int k = v.fieldIndex(v.m_keyField);
-                const bool generated = keyCollision && !row.generatedKey.isNull()
-                                       && sameValue(row.values.value(k), row.generatedKey);
+                const bool generated = !row.inDatabase && !row.deleted && k >= 0 && unique.contains(v.m_keyField)
+                                       && !row.generatedKey.isNull() && sameValue(row.values.value(k), row.generatedKey);
                 if (generated && attempt < 5) {
                     // Another workstation wrote the key we generated first:
                     // the row takes the next one.
                     v.rekey(rowPtr, m_log);
                     continue;
                 }
-                if (keyCollision)
+                QStringList values;
+                for (const QString &c : unique) {
+                    const int f = v.fieldIndex(c);
+                    values << (f < 0 ? QString() : fieldText(row.values.value(f)));
+                }
+                if (!unique.isEmpty() && unique == key)
                     reason = QStringLiteral("O código %1 já está cadastrado em %2. Informe outro código.")
-                                 .arg(fieldText(row.values.value(k)), v.m_table);
+                                 .arg(values.join(QLatin1Char('/')), v.m_table);
+                else if (!unique.isEmpty())
+                    reason = QStringLiteral("Já existe um registro em %1 com %2 igual a %3.")
+                                 .arg(v.m_table, unique.join(QLatin1Char('/')), values.join(QLatin1Char('/')));
                 else
                     reason = refusalText(v, err);
             }
