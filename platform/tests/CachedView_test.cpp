@@ -493,3 +493,18 @@ TEST_F(ViewTest, ChildTablesOfATreeAreReadOnceForTheTopLevelRow)
     EXPECT_EQ(neto.value(QStringLiteral("FILHO")).toInt(), 2);
     neto.cancel();
 }
+
+TEST_F(ViewTest, ModelShowsWhyARowWasRefused)
+{
+    auto v = items(c);
+    v->open();
+    addItem(*v, QStringLiteral("um"));
+    db::ViewModel model(*v);
+    const QModelIndex nome = model.index(0, model.columnOf(QStringLiteral("NOME")));
+    EXPECT_FALSE(model.data(nome, Qt::ToolTipRole).isValid());
+    other.executeDirect(QStringLiteral("UPDATE ITEM SET NOME = 'deles'"));
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("meu"));
+    EXPECT_THROW(v->post(), db::WriteBackError);
+    EXPECT_TRUE(model.data(nome, Qt::ToolTipRole).toString().contains(QStringLiteral("outra estação")));
+}
