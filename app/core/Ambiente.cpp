@@ -52,7 +52,16 @@ ContaBanco lerContaBanco()
 db::ConnectionParams parametrosConexao(const QString &databaseString)
 {
     const ContaBanco conta = lerContaBanco();
-    return db::ConnectionParams{databaseString, conta.usuario, conta.senha};
+    db::ConnectionParams p{databaseString, conta.usuario, conta.senha};
+    // Seconds a write waits for a row another workstation holds.
+    bool ok = false;
+    const int espera = io::lerIni(caminhoVestraIni(), QStringLiteral("CONEXAO"), QStringLiteral("ESPERA_BLOQUEIO"),
+                                  QStringLiteral("10"))
+                           .trimmed()
+                           .toInt(&ok);
+    if (ok && espera > 0)
+        p.lockTimeoutSeconds = espera;
+    return p;
 }
 
 } // namespace vestra

@@ -1,5 +1,6 @@
 #include "app/core/TDM.h"
 
+#include "platform/prompts/Prompts.h"
 #include "schema/Catalogo.h"
 
 #include <QDate>
@@ -127,11 +128,10 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
     chaveAoInserir(cdsImportador, QStringLiteral("CODIGO_IMPORTADOR"));
     gravarAoExcluir(cdsImportador);
 
+    // A manufacturer's CODIGO is its key: the key rule sets both, and a
+    // fresh key after a collision carries CODIGO with it.
     chaveAoInserir(cdsFabricante, QStringLiteral("CODIGO_FABRICANTE"));
-    cdsFabricante->onNewRecord = [](CachedView &v) {
-        v.assignKey();
-        v.setValue(QStringLiteral("CODIGO"), v.value(QStringLiteral("CODIGO_FABRICANTE")));
-    };
+    cdsFabricante->setKeyRule(QStringLiteral("CODIGO_FABRICANTE"), {}, {QStringLiteral("CODIGO")});
     gravarAoExcluir(cdsFabricante);
 
     chaveAoInserir(cdsDespachante, QStringLiteral("CODIGO"));
@@ -241,6 +241,7 @@ db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &
         delete cdsPesquisa;
     }
     cdsPesquisa = new CachedView(m_conexao, QStringLiteral("cdsPesquisa"), QString(), sql, campos, this);
+    cdsPesquisa->setPendingPrompt(m_perguntaPendentes);
     m_visoes.append(cdsPesquisa);
     return cdsPesquisa;
 }
@@ -288,20 +289,64 @@ void TDM::apagarLog()
 QStringList TDM::gravarPendentes()
 {
     QStringList falhas;
-    // The log view is no start-up view, but what was deleted through it
-    // waits for the program's end like theirs.
-    QList<CachedView *> visoes = m_iniciais;
-    visoes << cdsLog;
-    for (CachedView *v : std::as_const(visoes)) {
+    for (CachedView *v : std::as_const(m_visoes)) {
         if (v->master() || !v->isOpen() || !v->hasPendingChanges())
             continue;
         try {
-            v->applyUpdates();
+            v->applyUpdates(true);
+        } catch (const db::WriteBackError &e) {
+            for (const db::PendingChange &p : e.refused())
+                falhas << descreverPendencia(p);
+            if (e.refused().isEmpty())
+                falhas << e.message();
         } catch (const DbError &e) {
             falhas << e.message();
         }
     }
     return falhas;
+}
+
+void TDM::definirPerguntaPendentes(CachedView::PendingPrompt pergunta)
+{
+    m_perguntaPendentes = std::move(pergunta);
+    for (CachedView *v : std::as_const(m_visoes))
+        v->setPendingPrompt(m_perguntaPendentes);
+}
+
+QString descreverPendencia(const db::PendingChange &p)
+{
+    using Kind = db::PendingChange::Kind;
+    const QString tipo = p.kind == Kind::Insert ? QStringLiteral("inclusão")
+                         : p.kind == Kind::Delete ? QStringLiteral("exclusão")
+                                                  : QStringLiteral("alteração");
+    QStringList chave;
+    for (const QString &c : p.view->connection().primaryKey(p.view->table())) {
+        const int f = p.view->fieldIndex(c);
+        if (f >= 0)
+            chave << c + QLatin1Char(' ') + p.view->rowValue(*p.row, f).toString();
+    }
+    const QString motivo = p.reason.isEmpty() ? QStringLiteral("aguarda a gravação do registro principal.") : p.reason;
+    return QStringLiteral("%1 (%2 %3): %4").arg(p.view->objectName(), tipo, chave.join(QStringLiteral(", ")), motivo);
+}
+
+CachedView::PendingPrompt perguntaPendentes(Prompts &prompts)
+{
+    return [&prompts](CachedView &, const QList<db::PendingChange> &pendencias) {
+        QStringList linhas;
+        for (const db::PendingChange &p : pendencias)
+            linhas << descreverPendencia(p);
+        const Botao b = prompts.mensagem(Icone::Pergunta, QStringLiteral("Atenção"),
+                                         QStringLiteral("Há alterações que ainda não foram gravadas:\n%1\n\n"
+                                                        "Gravar as alterações? (Não: descartá-las; Cancelar: "
+                                                        "continuar com elas)")
+                                             .arg(linhas.join(QLatin1Char('\n'))),
+                                         BotaoSim | BotaoNao | BotaoCancelar, BotaoSim);
+        if (b == BotaoSim)
+            return CachedView::PendingAction::Write;
+        if (b == BotaoNao)
+            return CachedView::PendingAction::Discard;
+        return CachedView::PendingAction::Stay;
+    };
 }
 
 int TDM::ProximoCodigo(const QString &Tabela, const QString &Campo, const db::KeyScope &Condicao)
@@ -327,7 +372,8 @@ bool TDM::ClonarRegistro(const QString &registro, const QString &novoRegistro, C
         valores[i] = Cds.rowValue(*origem, i);
 
     if (!novoRegistro.isEmpty()) {
-        cdsProcesso->close();
+        if (!cdsProcesso->close())
+            return false; // the user stays with the pending changes
         cdsProcesso->setParam(QStringLiteral("NUM_REFERENCIA"), novoRegistro);
         cdsProcesso->open();
         cdsProcesso->setFilter(db::Filter::equals(QStringLiteral("REFERENCIA"), novoRegistro));

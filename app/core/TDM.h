@@ -17,6 +17,8 @@
 
 namespace vestra {
 
+class Prompts;
+
 class TDM : public QObject {
     Q_OBJECT
 public:
@@ -99,9 +101,15 @@ public:
     // transaction. The log view, when open, is read again.
     void apagarLog();
 
-    // Writes back every start-up view that holds pending changes; returns the
-    // reasons of those that could not be written (empty when all were).
+    // Writes back every view that holds pending changes (the process tree
+    // too); returns one line per change that could not be written, with its
+    // reason (empty when all were).
     QStringList gravarPendentes();
+
+    // Asked before a view with pending changes is closed, read again or
+    // reopened: write, discard or stay. Set on every view, the search view
+    // included.
+    void definirPerguntaPendentes(db::CachedView::PendingPrompt pergunta);
 
     // The key rule: highest stored Campo of Tabela (among the rows whose
     // columns equal Condicao's values) plus one. Names must be in the
@@ -126,8 +134,16 @@ private:
 
     db::Connection m_conexao;
     const Clock &m_clock;
+    db::CachedView::PendingPrompt m_perguntaPendentes;
     QList<db::CachedView *> m_visoes;
     QList<db::CachedView *> m_iniciais;
 };
+
+// The question of definirPerguntaPendentes through the user prompts: "Sim"
+// writes, "Não" discards, "Cancelar" stays.
+db::CachedView::PendingPrompt perguntaPendentes(Prompts &prompts);
+
+// One line for a change that stays pending: view, kind, key and reason.
+QString descreverPendencia(const db::PendingChange &pendencia);
 
 } // namespace vestra

@@ -295,3 +295,79 @@ TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
     for (CachedView *v : {outro.cdsLog, outro.cdsLog_PRE, outro.cdsLOG_POS})
         EXPECT_FALSE(v->isOpen()) << v->objectName().toStdString();
 }
+
+TEST_F(TDMTest, CancelledNewUserLeavesNoRightForTheNextOne)
+{
+    CachedView &u = *dm->cdsConfigUsuarios;
+    CachedView &perm = *dm->cdsUsuarioPermissao;
+    u.append();
+    u.setValue(QStringLiteral("USUARIO"), QStringLiteral("estagiario"));
+    perm.append();
+    perm.setValue(QStringLiteral("TABELA"), QStringLiteral("CLIENTE"));
+    perm.setValue(QStringLiteral("EXCLUIR"), QStringLiteral("S"));
+    perm.post();
+    u.cancel();
+
+    u.append();
+    u.setValue(QStringLiteral("USUARIO"), QStringLiteral("gerente"));
+    u.post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIOS_PERMISSAO")).toInt(), 0);
+    EXPECT_EQ(perm.recordCount(), 0);
+}
+
+TEST_F(TDMTest, CfopKeyChangeThenLinkEditIsWritten)
+{
+    CachedView &cfop = *dm->cdsCFOP;
+    CachedView &vinculo = *dm->cdsCFOP_Enquadramento;
+    cfop.append();
+    cfop.setValue(QStringLiteral("CFOP"), QStringLiteral("7101"));
+    cfop.post();
+    vinculo.append();
+    vinculo.setValue(QStringLiteral("EXPORTADOR"), 0);
+    vinculo.setValue(QStringLiteral("ENQUADRAMENTO"), 80000);
+    vinculo.post();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CFOP_ENQUADRAMENTO WHERE CFOP = '7101'")).toInt(), 1);
+
+    cfop.edit();
+    cfop.setValue(QStringLiteral("CFOP"), QStringLiteral("7102"));
+    cfop.post();
+    EXPECT_EQ(vinculo.value(QStringLiteral("CFOP")).toString(), QStringLiteral("7102"));
+    vinculo.edit();
+    vinculo.setValue(QStringLiteral("ENQUADRAMENTO"), 80001);
+    EXPECT_NO_THROW(vinculo.post());
+    EXPECT_FALSE(cfop.hasPendingChanges());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CFOP || '/' || ENQUADRAMENTO FROM CFOP_ENQUADRAMENTO")).toString(),
+              QStringLiteral("7102/80001"));
+}
+
+TEST_F(TDMTest, RefusedProcessChangeIsReportedAtExit)
+{
+    abrirTodos();
+    novoProcesso(QStringLiteral("P-1"));
+    sql(QStringLiteral("UPDATE PROCESSO SET REF_CLIENTE = 'de outra estação'"));
+    CachedView &p = *dm->cdsProcesso;
+    p.edit();
+    p.setValue(QStringLiteral("REF_CLIENTE"), QStringLiteral("minha"));
+    EXPECT_THROW(p.post(), db::WriteBackError);
+    const QStringList falhas = dm->gravarPendentes();
+    ASSERT_EQ(falhas.size(), 1);
+    EXPECT_TRUE(falhas.first().startsWith(QStringLiteral("cdsProcesso (alteração COD_PROCESSO 1): "))) << falhas.first().toStdString();
+    EXPECT_TRUE(falhas.first().contains(QStringLiteral("outra estação")));
+}
+
+TEST_F(TDMTest, SimultaneousManufacturersKeepCodigoEqualToTheirKeys)
+{
+    TDM outro(temp.params(), clock);
+    outro.abrirVisoesIniciais();
+    CachedView &a = *dm->cdsFabricante;
+    CachedView &b = *outro.cdsFabricante;
+    a.append();
+    b.append();
+    a.setValue(QStringLiteral("NOME"), QStringLiteral("A"));
+    b.setValue(QStringLiteral("NOME"), QStringLiteral("B"));
+    a.post();
+    b.post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FABRICANTE WHERE CODIGO = CODIGO_FABRICANTE")).toInt(), 2);
+    EXPECT_EQ(b.value(QStringLiteral("CODIGO")).toInt(), 2);
+}

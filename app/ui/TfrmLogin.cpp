@@ -155,6 +155,7 @@ void TfrmLogin::iniciarSistema(const UsuarioAceito &usuario)
         return;
     }
     m_shell.definirDM(m_dm.get());
+    m_dm->definirPerguntaPendentes(perguntaPendentes(m_shell.prompts()));
     QString visao;
     try {
         m_dm->abrirVisoesIniciais([&](int i, int total, const QString &nome) {

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -52,7 +53,31 @@ QString fieldText(const QVariant &v)
     }
 }
 
+// Every view of each connection, so that a write-back reaches the other
+// views of the same table.
+QHash<const Connection *, QList<CachedView *>> &registry()
+{
+    static QHash<const Connection *, QList<CachedView *>> views;
+    return views;
+}
+
+bool descendsFrom(const Row &row, const Row *ancestor)
+{
+    for (RowPtr m = row.master.lock(); m; m = m->master.lock())
+        if (m.get() == ancestor)
+            return true;
+    return false;
+}
+
 } // namespace
+
+struct CachedView::Undo {
+    CachedView *view;
+    RowPtr row;
+    int field;
+    QVariant value;
+    QVariant original;
+};
 
 CachedView::CachedView(Connection &connection, QString name, QString table, QString selectSql,
                        QVector<FieldDef> fields, QObject *parent)
@@ -71,10 +96,22 @@ CachedView::CachedView(Connection &connection, QString name, QString table, QStr
         if (f.isStored())
             m_storedFields.append(i);
     }
+    const int alteracao = fieldIndex(QStringLiteral("ALTERACAO"));
+    if (alteracao >= 0 && m_fields[alteracao].isStored())
+        m_versionField = QStringLiteral("ALTERACAO");
     setSelectSql(selectSql);
+    registry()[&m_connection].append(this);
 }
 
-CachedView::~CachedView() = default;
+CachedView::~CachedView()
+{
+    auto it = registry().find(&m_connection);
+    if (it != registry().end()) {
+        it->removeOne(this);
+        if (it->isEmpty())
+            registry().erase(it);
+    }
+}
 
 int CachedView::fieldIndex(const QString &name) const
 {
@@ -134,13 +171,25 @@ void CachedView::setCalculation(const QString &fieldName, Calculation calc)
     m_calculations.insert(i, std::move(calc));
 }
 
-void CachedView::setKeyRule(const QString &keyField, QStringList scopeFields)
+void CachedView::setKeyRule(const QString &keyField, QStringList scopeFields, QStringList derivedFields)
 {
     requireIdentifier(keyField.toUpper());
     m_keyField = keyField.toUpper();
     for (QString &s : scopeFields)
         s = s.toUpper();
     m_keyScope = std::move(scopeFields);
+    for (QString &d : derivedFields) {
+        d = d.toUpper();
+        field(d); // throws for an unknown field
+    }
+    m_derivedKeyFields = std::move(derivedFields);
+}
+
+void CachedView::setVersionField(const QString &fieldName)
+{
+    if (!fieldName.isEmpty() && !field(fieldName).isStored())
+        throw DbError(QStringLiteral("%1: '%2' não é uma coluna da tabela.").arg(m_name, fieldName));
+    m_versionField = fieldName.toUpper();
 }
 
 KeyScope CachedView::scopeOf(const Row &row) const
@@ -182,7 +231,26 @@ void CachedView::assignKey()
 {
     if (m_keyField.isEmpty())
         throw DbError(QStringLiteral("%1 não tem regra de chave.").arg(m_name));
-    setValue(m_keyField, nextKeyValue());
+    requireEditing("gerar chave");
+    const int key = nextKeyValue();
+    setValue(m_keyField, key);
+    for (const QString &d : std::as_const(m_derivedKeyFields))
+        setValue(d, key);
+    m_editRow->generatedKey = key;
+}
+
+QStringList CachedView::keyColumns()
+{
+    if (m_table.isEmpty())
+        return {};
+    QStringList key;
+    for (const QString &c : m_connection.primaryKey(m_table)) {
+        const int f = fieldIndex(c);
+        if (f < 0 || !m_fields[f].isStored())
+            return {}; // a key the view does not hold cannot find its rows
+        key << c;
+    }
+    return key;
 }
 
 // ------------------------------------------------------------------ statement
@@ -191,6 +259,11 @@ void CachedView::setSelectSql(const QString &sql)
 {
     m_selectSql = sql;
     m_parsed = parseNamedParameters(sql);
+}
+
+void CachedView::setTreeSql(const QString &sql)
+{
+    m_treeSql = parseNamedParameters(sql);
 }
 
 void CachedView::setParam(const QString &name, const QVariant &value)
@@ -205,11 +278,19 @@ void CachedView::clearParams()
 
 std::shared_ptr<RowSet> CachedView::fetch(const QHash<QString, QVariant> &params)
 {
+    // Reads run in the connection's kept read-only transaction with
+    // statements prepared once: a nested view reads often.
+    return fetchWith(m_connection.readTransaction(), m_parsed, params);
+}
+
+std::shared_ptr<RowSet> CachedView::fetchWith(Transaction &tx, const NamedStatement &stmt,
+                                              const QHash<QString, QVariant> &params)
+{
     auto set = std::make_shared<RowSet>();
-    Transaction tx(m_connection, Transaction::Mode::ReadOnly);
-    Statement st(tx, m_parsed.sql);
-    for (int i = 0; i < m_parsed.names.size(); ++i)
-        st.bind(i, params.value(m_parsed.names[i])); // an unset parameter is null
+    Statement &st = m_connection.cachedStatement(stmt.sql);
+    st.setTransaction(tx);
+    for (int i = 0; i < stmt.names.size(); ++i)
+        st.bind(i, params.value(stmt.names[i])); // an unset parameter is null
     st.execute();
 
     QVector<QPair<int, int>> map; // statement column -> field
@@ -222,11 +303,14 @@ std::shared_ptr<RowSet> CachedView::fetch(const QHash<QString, QVariant> &params
         }
     }
     for (int f : std::as_const(m_storedFields))
-        if (!seen[f])
+        if (!seen[f]) {
+            while (st.fetch()) {
+            }
             throw DbError(QStringLiteral("%1: a coluna %2 não veio do banco de dados.").arg(m_name, m_fields[f].name));
+        }
 
     const int n = int(m_fields.size());
-    set->rows.reserve(256);
+    set->rows.reserve(64);
     while (st.fetch()) {
         auto row = std::make_shared<Row>();
         // Sized at once: growing from empty would round the block up to a
@@ -238,31 +322,59 @@ std::shared_ptr<RowSet> CachedView::fetch(const QHash<QString, QVariant> &params
         row->inDatabase = true; // original stays empty until the row changes
         set->rows.append(std::move(row));
     }
-    tx.commit();
     return set;
 }
 
-void CachedView::open()
+bool CachedView::resolvePending()
+{
+    CachedView *top = root();
+    if (top->m_writing || !top->hasPendingChanges())
+        return true;
+    const PendingPrompt &prompt = m_pendingPrompt ? m_pendingPrompt : top->m_pendingPrompt;
+    const PendingAction action = prompt ? prompt(*this, top->pendingChanges()) : PendingAction::Write;
+    switch (action) {
+    case PendingAction::Write:
+        top->writeTree(true); // throws while anything is refused
+        return true;
+    case PendingAction::Discard:
+        top->discardPendingChanges();
+        return true;
+    case PendingAction::Stay:
+        return false;
+    }
+    return false;
+}
+
+bool CachedView::open()
 {
     if (m_master) {
-        if (!m_master->isOpen())
-            m_master->open();
+        if (!m_master->isOpen() && !m_master->open())
+            return false;
         followMaster();
-        return;
+        return true;
     }
-    if (isOpen())
-        close();
+    if (isOpen()) {
+        if (!resolvePending())
+            return false;
+        if (m_state == State::Editing || m_state == State::Inserting)
+            cancel();
+    }
     auto rows = fetch(m_params);
+    for (CachedView *d : std::as_const(m_details))
+        d->close();
     m_log.clear();
     m_state = State::Browsing;
     setRowSet(std::move(rows));
     emit stateChanged();
+    return true;
 }
 
-void CachedView::close()
+bool CachedView::close()
 {
     if (m_state == State::Closed)
-        return;
+        return true;
+    if (!m_master && !resolvePending())
+        return false;
     for (CachedView *d : std::as_const(m_details))
         d->close();
     m_rows = std::make_shared<RowSet>();
@@ -270,23 +382,27 @@ void CachedView::close()
     m_cursor = -1;
     m_editRow.reset();
     m_modified = false;
-    m_log.clear();
+    if (!m_master)
+        m_log.clear();
     m_state = State::Closed;
     ++m_version;
     emit reset();
     emit stateChanged();
+    return true;
 }
 
-void CachedView::refresh()
+bool CachedView::refresh()
 {
     if (m_master) {
+        if (!resolvePending())
+            return false;
         const RowPtr masterRow = m_master->currentRow();
         if (masterRow)
             masterRow->details.remove(this);
         followMaster();
-        return;
+        return true;
     }
-    open();
+    return open();
 }
 
 void CachedView::setRowSet(std::shared_ptr<RowSet> rows)
@@ -314,6 +430,22 @@ void CachedView::rebuildVisible()
     for (int i = 0; i < m_rows->rows.size(); ++i)
         if (m_filter.isEmpty() || rowMatches(*m_rows->rows[i]))
             m_visible.append(i);
+}
+
+void CachedView::afterRowsChanged(const RowPtr &current)
+{
+    const int was = m_cursor;
+    rebuildVisible();
+    m_cursor = -1;
+    for (int i = 0; current && i < m_visible.size(); ++i)
+        if (m_rows->rows[m_visible[i]] == current)
+            m_cursor = i;
+    if (m_cursor < 0 && !m_visible.isEmpty())
+        m_cursor = std::clamp(was, 0, int(m_visible.size()) - 1);
+    emitReset();
+    emit currentChanged(m_cursor);
+    if (currentRow() != current)
+        syncDetails();
 }
 
 bool CachedView::rowMatches(const Row &row) const
@@ -355,6 +487,16 @@ std::shared_ptr<RowSet> CachedView::detailRowsOf(const RowPtr &masterRow)
         return it.value();
     std::shared_ptr<RowSet> set;
     if (masterRow->inDatabase) {
+        // The first detail asked for under a top-level row reads the whole
+        // tree below it, one statement per table.
+        RowPtr top = masterRow;
+        while (RowPtr m = top->master.lock())
+            top = m;
+        if (!top->treeLoaded && root()->loadTree(top)) {
+            it = masterRow->details.find(this);
+            if (it != masterRow->details.end())
+                return it.value();
+        }
         QHash<QString, QVariant> params;
         for (const QString &name : std::as_const(m_parsed.names))
             params.insert(name, m_master->rowValue(*masterRow, m_master->fieldIndex(name)));
@@ -366,6 +508,60 @@ std::shared_ptr<RowSet> CachedView::detailRowsOf(const RowPtr &masterRow)
         r->master = masterRow;
     masterRow->details.insert(this, set);
     return set;
+}
+
+bool CachedView::loadTree(const RowPtr &top)
+{
+    top->treeLoaded = true;
+    QList<CachedView *> order; // every level, masters before their details
+    for (int i = -1; i < order.size(); ++i)
+        for (CachedView *d : std::as_const(i < 0 ? m_details : order[i]->m_details))
+            order.append(d);
+    QHash<QString, QVariant> params;
+    bool loaded = false;
+    QHash<const CachedView *, QVector<RowPtr>> rowsOf; // rows read per view
+    rowsOf.insert(this, {top});
+    for (CachedView *d : std::as_const(order)) {
+        if (d->m_treeSql.sql.isEmpty())
+            continue;
+        if (!rowsOf.contains(d->m_master))
+            continue; // its master's rows were not read here
+        const QVector<RowPtr> masters = rowsOf.value(d->m_master);
+        for (const QString &name : std::as_const(d->m_treeSql.names))
+            if (!params.contains(name))
+                params.insert(name, rowValue(*top, fieldIndex(name)));
+        auto keyOf = [](const CachedView &v, const Row &r, bool childSide, const CachedView &child) {
+            QString key;
+            for (const auto &[c, p] : child.m_link) {
+                const int f = v.fieldIndex(childSide ? c : p);
+                key += fieldText(v.rowValue(r, f));
+                key += QChar(0x1f);
+            }
+            return key;
+        };
+        QHash<QString, std::pair<RowPtr, RowSet *>> byKey;
+        for (const RowPtr &m : masters) {
+            if (m->details.contains(d) || !m->inDatabase)
+                continue; // read before, possibly with changes of its own
+            auto set = std::make_shared<RowSet>();
+            m->details.insert(d, set);
+            byKey.insert(keyOf(*d->m_master, *m, false, *d), {m, set.get()});
+        }
+        const auto fetched = d->fetchWith(m_connection.readTransaction(), d->m_treeSql, params);
+        QVector<RowPtr> mine;
+        mine.reserve(fetched->rows.size());
+        for (const RowPtr &r : std::as_const(fetched->rows)) {
+            const auto hit = byKey.constFind(keyOf(*d, *r, true, *d));
+            if (hit == byKey.constEnd())
+                continue;
+            r->master = hit->first;
+            hit->second->rows.append(r);
+            mine.append(r);
+        }
+        rowsOf.insert(d, std::move(mine));
+        loaded = true;
+    }
+    return loaded;
 }
 
 void CachedView::syncDetails()
@@ -663,6 +859,12 @@ void CachedView::setValue(const QString &fieldName, const QVariant &value)
 
 // -------------------------------------------------------------------- editing
 
+void CachedView::requireWritable() const
+{
+    if (m_table.isEmpty())
+        throw DbError(QStringLiteral("%1 é somente para consulta: não pode ser alterada.").arg(m_name));
+}
+
 void CachedView::ensureMasterEditing()
 {
     if (!m_master)
@@ -676,6 +878,7 @@ void CachedView::ensureMasterEditing()
 void CachedView::edit()
 {
     requireOpen();
+    requireWritable();
     if (m_state == State::Editing || m_state == State::Inserting)
         return;
     const RowPtr row = currentRow();
@@ -692,6 +895,7 @@ void CachedView::edit()
 void CachedView::newRow(bool atEnd)
 {
     requireOpen();
+    requireWritable();
     checkBrowse();
     ensureMasterEditing();
     auto row = std::make_shared<Row>();
@@ -757,6 +961,9 @@ void CachedView::post()
     m_editRow.reset();
     m_backup.clear();
     m_modified = false;
+    // Posting a refused row again is the user's retry: its old reason goes.
+    if (row->logged)
+        row->refusal.clear();
     if (changed)
         logChange(row);
     ++m_version;
@@ -792,6 +999,9 @@ void CachedView::cancel()
     if (m_state == State::Inserting) {
         const RowPtr row = m_editRow;
         m_editRow.reset();
+        // What was posted under the cancelled row goes with it: no child is
+        // ever written under a parent it was not made for.
+        dropLogged(row);
         m_rows->rows.removeOne(row);
         m_state = State::Browsing;
         m_modified = false;
@@ -808,6 +1018,7 @@ void CachedView::cancel()
 void CachedView::remove()
 {
     requireOpen();
+    requireWritable();
     if (m_state == State::Inserting) {
         cancel();
         return;
@@ -818,8 +1029,12 @@ void CachedView::remove()
     if (!row)
         throw DbError(QStringLiteral("%1: não há registro para excluir.").arg(m_name));
     ensureMasterEditing();
-    row->deleted = true;
-    logChange(row);
+    if (row->inDatabase) {
+        row->deleted = true;
+        logChange(row);
+    } else {
+        dropLogged(row); // a row never written leaves nothing to delete
+    }
     const int was = m_cursor;
     m_rows->rows.removeOne(row);
     rebuildVisible();
@@ -839,6 +1054,21 @@ void CachedView::logChange(const RowPtr &row)
     root()->m_log.append(LogEntry{this, row});
 }
 
+void CachedView::dropLogged(const RowPtr &row)
+{
+    row->dropped = true;
+    auto &log = root()->m_log;
+    log.erase(std::remove_if(log.begin(), log.end(),
+                             [&](const LogEntry &e) {
+                                 if (e.row != row && !descendsFrom(*e.row, row.get()))
+                                     return false;
+                                 e.row->logged = false;
+                                 e.row->dropped = true;
+                                 return true;
+                             }),
+              log.end());
+}
+
 bool CachedView::hasPendingChanges() const
 {
     const CachedView *v = this;
@@ -855,9 +1085,173 @@ int CachedView::pendingCount() const
     return int(v->m_log.size());
 }
 
+QList<PendingChange> CachedView::pendingChanges() const
+{
+    const CachedView *v = this;
+    while (v->m_master)
+        v = v->m_master;
+    QList<PendingChange> list;
+    for (const LogEntry &e : v->m_log) {
+        PendingChange c;
+        c.view = e.view;
+        c.row = e.row;
+        c.kind = e.row->deleted ? PendingChange::Kind::Delete
+                 : e.row->inDatabase ? PendingChange::Kind::Update
+                                     : PendingChange::Kind::Insert;
+        c.reason = e.row->refusal;
+        list.append(c);
+    }
+    return list;
+}
+
+QString CachedView::refusalReason(int row) const
+{
+    const RowPtr r = rowAt(row);
+    return r ? r->refusal : QString();
+}
+
+void CachedView::removeFromSet(const RowPtr &row)
+{
+    std::shared_ptr<RowSet> set = m_rows;
+    if (m_master) {
+        const RowPtr m = row->master.lock();
+        set = m ? m->details.value(this) : nullptr;
+    }
+    const RowPtr current = currentRow();
+    if (set && set->rows.removeOne(row) && set == m_rows)
+        afterRowsChanged(current);
+}
+
+void CachedView::restoreDeleted(const RowPtr &row)
+{
+    std::shared_ptr<RowSet> set = m_rows;
+    if (m_master) {
+        const RowPtr m = row->master.lock();
+        set = m ? m->details.value(this) : nullptr;
+    }
+    if (!set || set->rows.contains(row))
+        return;
+    const RowPtr current = currentRow();
+    set->rows.append(row);
+    if (set == m_rows)
+        afterRowsChanged(current);
+}
+
+void CachedView::discardChange(const RowPtr &row)
+{
+    CachedView *top = root();
+    const auto it = std::find_if(top->m_log.cbegin(), top->m_log.cend(), [&](const LogEntry &e) { return e.row == row; });
+    if (it == top->m_log.cend())
+        return;
+    CachedView *view = it->view;
+    if (view->m_editRow == row)
+        view->cancel();
+    if (!row->inDatabase) {
+        top->dropLogged(row);
+        view->removeFromSet(row);
+        return;
+    }
+    top->m_log.removeAt(it - top->m_log.cbegin());
+    row->logged = false;
+    row->refusal.clear();
+    if (!row->original.isEmpty()) {
+        row->values = row->original;
+        row->original.clear();
+    }
+    if (row->deleted) {
+        row->deleted = false;
+        view->restoreDeleted(row);
+    }
+    ++view->m_version;
+    emit view->reset();
+}
+
+void CachedView::discardPendingChanges()
+{
+    CachedView *top = root();
+    const QVector<LogEntry> entries = top->m_log;
+    for (const LogEntry &e : entries)
+        if (e.row->logged)
+            top->discardChange(e.row);
+}
+
+RowPtr CachedView::readRow(Transaction &tx, const Row &row)
+{
+    const QStringList key = keyColumns();
+    if (key.isEmpty())
+        return {};
+    QStringList cols, where;
+    for (int f : std::as_const(m_storedFields))
+        cols << m_fields[f].name;
+    QVariantList params;
+    for (const QString &k : key) {
+        where << k + QStringLiteral(" = ?");
+        params << storedValue(row, fieldIndex(k));
+    }
+    Statement &st = m_connection.cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                                     .arg(cols.join(QLatin1Char(',')), m_table,
+                                                          where.join(QStringLiteral(" AND "))));
+    st.setTransaction(tx);
+    st.bindAll(params);
+    st.execute();
+    RowPtr fresh;
+    if (st.fetch()) {
+        fresh = std::make_shared<Row>();
+        fresh->values = QVector<QVariant>(m_fields.size());
+        for (int i = 0; i < m_storedFields.size(); ++i)
+            fresh->values[m_storedFields[i]] = st.value(i);
+        fresh->inDatabase = true;
+        while (st.fetch()) {
+        }
+    }
+    return fresh;
+}
+
+void CachedView::reloadRow(const RowPtr &row)
+{
+    CachedView *top = root();
+    const auto it = std::find_if(top->m_log.cbegin(), top->m_log.cend(), [&](const LogEntry &e) { return e.row == row; });
+    CachedView *view = it == top->m_log.cend() ? this : it->view;
+    const bool inDatabase = row->inDatabase;
+    top->discardChange(row);
+    if (!inDatabase)
+        return;
+    const RowPtr fresh = view->readRow(m_connection.readTransaction(), *row);
+    if (!fresh) {
+        view->removeFromSet(row);
+        return;
+    }
+    for (int f : std::as_const(view->m_storedFields))
+        row->values[f] = fresh->values[f];
+    ++view->m_version;
+    emit view->reset();
+}
+
 // ----------------------------------------------------------------- write-back
 
-void CachedView::applyUpdates()
+void CachedView::beginBatch()
+{
+    ++root()->m_batch;
+}
+
+void CachedView::endBatch()
+{
+    CachedView *top = root();
+    if (top->m_batch == 0)
+        return;
+    if (--top->m_batch == 0)
+        top->writeTree(false);
+}
+
+bool CachedView::inBatch() const
+{
+    const CachedView *v = this;
+    while (v->m_master)
+        v = v->m_master;
+    return v->m_batch > 0;
+}
+
+void CachedView::applyUpdates(bool retryRefused)
 {
     if (m_state == State::Editing || m_state == State::Inserting) {
         if (m_modified || m_state == State::Inserting)
@@ -865,7 +1259,7 @@ void CachedView::applyUpdates()
         else
             cancel();
     }
-    root()->writeTree();
+    root()->writeTree(retryRefused);
 }
 
 bool CachedView::hasDeletedMaster(const Row &row) const
@@ -876,9 +1270,40 @@ bool CachedView::hasDeletedMaster(const Row &row) const
     return false;
 }
 
-void CachedView::writeTree()
+namespace {
+
+QString refusalText(const CachedView &v, const DbError &e)
 {
-    if (m_writing || m_log.isEmpty())
+    // The engine reports a wait that ran out as an update conflict, as it
+    // does a row committed by the other while we waited: one message.
+    if (e.isLockTimeout() || e.isUpdateConflict())
+        return QStringLiteral("Outra estação de trabalho está com este registro de %1 em uso ou acabou de alterá-lo; "
+                              "a espera (até %2 segundos) terminou e a alteração não foi gravada. "
+                              "Tente gravar novamente em instantes.")
+            .arg(v.table())
+            .arg(v.connection().lockTimeoutSeconds());
+    return QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(v.table(), e.message());
+}
+
+} // namespace
+
+void CachedView::writeTree(bool reportAll)
+{
+    if (m_writing || m_batch > 0)
+        return;
+    // Rows dropped with a cancelled or discarded parent are never written.
+    m_log.erase(std::remove_if(m_log.begin(), m_log.end(),
+                               [](const LogEntry &e) {
+                                   const RowPtr m = e.row->master.lock();
+                                   const bool orphan = !e.row->inDatabase && e.view->m_master && (!m || m->dropped);
+                                   if (orphan || e.row->dropped) {
+                                       e.row->logged = false;
+                                       return true;
+                                   }
+                                   return false;
+                               }),
+                m_log.end());
+    if (m_log.isEmpty())
         return;
     m_writing = true;
     struct Guard {
@@ -896,125 +1321,315 @@ void CachedView::writeTree()
         const int da = a.view->depth(), db = b.view->depth();
         return ad ? da > db : da < db;
     });
+    // Refusals already known and not retried by the user are reported again
+    // only when asked; a new refusal always is.
+    QSet<const Row *> knownRefusals;
+    for (const LogEntry &e : std::as_const(order))
+        if (!e.row->refusal.isEmpty())
+            knownRefusals.insert(e.row.get());
 
-    for (int attempt = 0;; ++attempt) {
-        const LogEntry *failing = nullptr;
-        try {
-            Transaction tx(m_connection);
-            auto statement = [&](const QString &sql) -> Statement & {
-                Statement &st = m_connection.cachedStatement(sql);
-                st.setTransaction(tx);
-                return st;
-            };
-            for (const LogEntry &e : std::as_const(order)) {
-                failing = &e;
-                CachedView &v = *e.view;
-                Row &row = *e.row;
-                if (v.m_table.isEmpty() || hasDeletedMaster(row))
-                    continue; // the database's cascade takes care of the details
-                QVariantList params;
-                QString sql;
-                const QStringList where = [&] {
-                    QStringList w;
-                    for (int f : std::as_const(v.m_storedFields)) {
-                        if (v.m_fields[f].type == FieldType::Memo)
-                            continue;
-                        w << v.m_fields[f].name + QStringLiteral(" IS NOT DISTINCT FROM ?");
-                    }
-                    return w;
-                }();
-                // The row is found by its stored values as read.
-                auto whereParams = [&] {
+    const bool allOrNothing = bool(duranteGravacao);
+    Transaction tx(m_connection);
+    QSet<const Row *> written;
+    QHash<const Row *, QString> refused;
+    QVector<Undo> undo;
+    struct WrittenRow {
+        LogEntry entry;
+        QVector<QVariant> keyAsRead;
+        bool inserted;
+        bool deleted;
+    };
+    QVector<WrittenRow> writtenRows; // for the other views of each table
+
+    auto statement = [&](const QString &sql) -> Statement & {
+        Statement &st = m_connection.cachedStatement(sql);
+        st.setTransaction(tx);
+        return st;
+    };
+
+    for (const LogEntry &e : std::as_const(order)) {
+        CachedView &v = *e.view;
+        const RowPtr &rowPtr = e.row;
+        Row &row = *rowPtr;
+        if (hasDeletedMaster(row)) {
+            written.insert(&row); // the database's cascade takes care of the details
+            continue;
+        }
+        if (row.deleted && !row.inDatabase) {
+            written.insert(&row);
+            continue;
+        }
+        // A new parent that is not written yet: the row waits for it.
+        bool waits = false;
+        for (RowPtr m = row.master.lock(); m && !waits; m = m->master.lock())
+            waits = !m->inDatabase && !written.contains(m.get());
+        if (waits)
+            continue;
+        // A new row goes under the parent it was made for, as it now stands.
+        if (!row.inDatabase && v.m_master) {
+            const RowPtr m = row.master.lock();
+            for (const auto &[child, parent] : std::as_const(v.m_link))
+                row.values[v.fieldIndex(child)] = v.m_master->rowValue(*m, v.m_master->fieldIndex(parent));
+        }
+
+        const QStringList key = v.keyColumns();
+        const int versionIdx = v.m_versionField.isEmpty() ? -1 : v.fieldIndex(v.m_versionField);
+        QVector<int> changed;
+        if (row.inDatabase && !row.deleted)
+            for (int f : std::as_const(v.m_storedFields))
+                if (!sameValue(std::as_const(row.values)[f], storedValue(row, f)))
+                    changed << f;
+        if (row.inDatabase && !row.deleted && changed.isEmpty()) {
+            written.insert(&row);
+            continue;
+        }
+        // A change of the stamp alone is the program's, made because a
+        // detail was posted: written without guarding against others.
+        const bool stampOnly = changed.size() == 1 && changed[0] == versionIdx;
+        QVariant versionAsRead = versionIdx >= 0 ? storedValue(row, versionIdx) : QVariant();
+
+        QString reason;
+        for (int attempt = 0;; ++attempt) {
+            QVariantList params;
+            QString sql;
+            auto addGuard = [&](bool deleting) {
+                QStringList where;
+                auto guard = [&](int f, const QVariant &value) {
+                    where << v.m_fields[f].name + QStringLiteral(" IS NOT DISTINCT FROM ?");
+                    params << value;
+                };
+                if (key.isEmpty()) {
+                    // No primary key: the row is found by its values as read.
                     for (int f : std::as_const(v.m_storedFields))
                         if (v.m_fields[f].type != FieldType::Memo)
-                            params << storedValue(row, f);
-                };
-                if (row.deleted) {
-                    if (!row.inDatabase)
-                        continue;
-                    sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(v.m_table, where.join(QStringLiteral(" AND ")));
-                    whereParams();
-                } else if (!row.inDatabase) {
-                    QStringList cols, marks;
-                    for (int f : std::as_const(v.m_storedFields)) {
-                        cols << v.m_fields[f].name;
-                        marks << QStringLiteral("?");
-                        params << std::as_const(row.values)[f];
-                    }
-                    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(v.m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-                } else {
-                    QStringList sets;
-                    for (int f : std::as_const(v.m_storedFields)) {
-                        const QVariant &now = std::as_const(row.values)[f];
-                        if (!sameValue(now, storedValue(row, f))) {
-                            sets << v.m_fields[f].name + QStringLiteral(" = ?");
-                            params << now;
-                        }
-                    }
-                    if (sets.isEmpty())
-                        continue;
-                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(v.m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-                    whereParams();
+                            guard(f, storedValue(row, f));
+                    return where.join(QStringLiteral(" AND "));
                 }
+                for (const QString &k : key)
+                    guard(v.fieldIndex(k), storedValue(row, v.fieldIndex(k)));
+                if (stampOnly)
+                    return where.join(QStringLiteral(" AND "));
+                if (versionIdx >= 0)
+                    guard(versionIdx, versionAsRead);
+                // The stamp has a resolution of a second: the changed columns
+                // as read are compared too. Without a stamp, a delete
+                // compares every column as read.
+                const bool everyColumn = deleting && versionIdx < 0;
+                for (int f : std::as_const(v.m_storedFields)) {
+                    if (f == versionIdx || key.contains(v.m_fields[f].name) || v.m_fields[f].type == FieldType::Memo)
+                        continue;
+                    if (everyColumn || changed.contains(f))
+                        guard(f, storedValue(row, f));
+                }
+                return where.join(QStringLiteral(" AND "));
+            };
+            if (row.deleted) {
+                sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(v.m_table);
+                sql += addGuard(true);
+            } else if (!row.inDatabase) {
+                QStringList cols, marks;
+                for (int f : std::as_const(v.m_storedFields)) {
+                    cols << v.m_fields[f].name;
+                    marks << QStringLiteral("?");
+                    params << std::as_const(row.values)[f];
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(v.m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            } else {
+                QStringList sets;
+                for (int f : std::as_const(changed)) {
+                    sets << v.m_fields[f].name + QStringLiteral(" = ?");
+                    params << std::as_const(row.values)[f];
+                }
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(v.m_table, sets.join(QStringLiteral(", ")));
+                sql += addGuard(false);
+            }
+            // Each row is one statement, which the engine undoes by itself
+            // when it fails: the transaction goes on with the other rows.
+            try {
                 Statement &st = statement(sql);
                 st.bindAll(params);
                 st.execute();
-                if ((row.deleted || row.inDatabase) && st.rowsAffected() == 0)
-                    throw WriteBackError(v.m_name,
-                                         QStringLiteral("O registro de %1 foi alterado ou excluído por outra estação "
-                                                        "de trabalho; a alteração não foi gravada.")
-                                             .arg(v.m_table));
+                if ((row.deleted || row.inDatabase) && st.rowsAffected() == 0) {
+                    const RowPtr now = v.readRow(tx, row);
+                    if (now && versionIdx >= 0 && attempt == 0 && !row.deleted) {
+                        // Nothing but the stamp differs: another workstation
+                        // only stamped the row (a detail of it was posted).
+                        bool onlyStamp = true;
+                        for (int f : std::as_const(v.m_storedFields))
+                            if (f != versionIdx && !sameValue(now->values[f], storedValue(row, f)))
+                                onlyStamp = false;
+                        if (onlyStamp) {
+                            versionAsRead = now->values[versionIdx];
+                            continue;
+                        }
+                    }
+                    reason = now ? QStringLiteral("O registro de %1 foi alterado por outra estação de trabalho depois de "
+                                                  "lido; a alteração não foi gravada.")
+                                       .arg(v.m_table)
+                                 : QStringLiteral("O registro de %1 foi excluído por outra estação de trabalho; "
+                                                  "a alteração não foi gravada.")
+                                       .arg(v.m_table);
+                }
+            } catch (const DbError &err) {
+                const QStringList unique =
+                    err.isUniqueViolation() ? m_connection.indexColumns(err.violatedConstraint()) : QStringList();
+                const int k = v.fieldIndex(v.m_keyField);
+                const bool generated = !row.inDatabase && !row.deleted && k >= 0 && unique.contains(v.m_keyField)
+                                       && !row.generatedKey.isNull() && sameValue(row.values.value(k), row.generatedKey);
+                if (generated && attempt < 5) {
+                    // Another workstation wrote the key we generated first:
+                    // the row takes the next one.
+                    v.rekey(rowPtr, m_log);
+                    continue;
+                }
+                QStringList values;
+                for (const QString &c : unique) {
+                    const int f = v.fieldIndex(c);
+                    values << (f < 0 ? QString() : fieldText(row.values.value(f)));
+                }
+                if (!unique.isEmpty() && unique == key)
+                    reason = QStringLiteral("O código %1 já está cadastrado em %2. Informe outro código.")
+                                 .arg(values.join(QLatin1Char('/')), v.m_table);
+                else if (!unique.isEmpty())
+                    reason = QStringLiteral("Já existe um registro em %1 com %2 igual a %3.")
+                                 .arg(v.m_table, unique.join(QLatin1Char('/')), values.join(QLatin1Char('/')));
+                else
+                    reason = refusalText(v, err);
             }
-            failing = nullptr;
-            if (duranteGravacao)
-                duranteGravacao(tx);
-            tx.commit();
             break;
-        } catch (const WriteBackError &) {
-            throw;
-        } catch (const DbError &e) {
-            // Another workstation took the key of a new row first: give the
-            // row a fresh key and send the batch again.
-            if (failing && e.isUniqueViolation() && !failing->row->inDatabase && !failing->row->deleted
-                && failing->view->hasKeyRule() && attempt < 5) {
-                failing->view->rekey(failing->row, m_log);
-                continue;
-            }
-            const QString table = failing ? failing->view->m_table : m_table;
-            throw WriteBackError(failing ? failing->view->m_name : m_name,
-                                 QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(table, e.message()),
-                                 e.codes());
         }
+        if (!reason.isEmpty()) {
+            refused.insert(&row, reason);
+            if (allOrNothing)
+                break;
+            continue;
+        }
+        written.insert(&row);
+        QVector<QVariant> asRead;
+        for (const QString &k : key)
+            asRead << storedValue(row, v.fieldIndex(k));
+        writtenRows.append({e, asRead, !row.inDatabase, row.deleted});
+        // The database's cascade carried a changed parent key to the
+        // details; their cached rows follow it.
+        if (row.inDatabase && !row.deleted)
+            for (int f : std::as_const(changed))
+                v.followKeyChange(rowPtr, v.m_fields[f].name, row.values[f], undo);
     }
 
-    const QVector<LogEntry> done = std::exchange(m_log, {});
-    for (const LogEntry &e : done) {
+    auto undoAll = [&] {
+        for (auto it = undo.crbegin(); it != undo.crend(); ++it) {
+            it->row->values[it->field] = it->value;
+            if (!it->row->original.isEmpty())
+                it->row->original[it->field] = it->original;
+        }
+    };
+    auto record = [&](const QList<const Row *> &rows) {
+        QList<PendingChange> list;
+        for (const PendingChange &c : pendingChanges())
+            if (rows.contains(c.row.get()))
+                list.append(c);
+        return list;
+    };
+    try {
+        if (allOrNothing && !refused.isEmpty()) {
+            tx.rollback();
+            undoAll();
+            for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+                const_cast<Row *>(it.key())->refusal = it.value();
+            const QList<PendingChange> list = record(refused.keys());
+            throw WriteBackError(list.isEmpty() ? m_name : list.first().view->m_name, refused.cbegin().value(), {}, list);
+        }
+        if (duranteGravacao)
+            duranteGravacao(tx);
+        tx.commit();
+    } catch (const WriteBackError &) {
+        throw;
+    } catch (const DbError &e) {
+        if (tx.isActive())
+            tx.rollback();
+        undoAll();
+        throw WriteBackError(m_name, QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(m_table, e.message()),
+                             e.codes());
+    } catch (...) {
+        if (tx.isActive())
+            tx.rollback();
+        undoAll();
+        throw;
+    }
+
+    // Written rows leave the log; refused ones stay with their reasons.
+    QVector<LogEntry> remaining;
+    for (const LogEntry &e : std::as_const(m_log)) {
         Row &row = *e.row;
+        if (!written.contains(&row)) {
+            const auto r = refused.constFind(&row);
+            if (r != refused.constEnd())
+                row.refusal = r.value();
+            remaining.append(e);
+            continue;
+        }
         row.logged = false;
+        row.refusal.clear();
         if (row.deleted)
             continue;
         row.original.clear(); // the values are now what the database holds
         row.inDatabase = true;
     }
+    m_log = remaining;
+    QSet<CachedView *> touched;
+    for (const Undo &u : std::as_const(undo))
+        touched.insert(u.view);
+    for (const WrittenRow &w : std::as_const(writtenRows))
+        w.entry.view->syncSiblings(w.entry.row, w.deleted, w.inserted, w.keyAsRead);
+    for (CachedView *d : std::as_const(touched)) {
+        ++d->m_version;
+        emit d->reset();
+    }
+
+    QList<const Row *> report;
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+        if (reportAll || !knownRefusals.contains(it.key()))
+            report.append(it.key());
+    if (reportAll)
+        for (const LogEntry &e : std::as_const(m_log))
+            if (!report.contains(e.row.get()))
+                report.append(e.row.get());
+    if (report.isEmpty())
+        return;
+    const QList<PendingChange> list = record(report);
+    QStringList reasons;
+    for (const PendingChange &c : list)
+        reasons << (c.reason.isEmpty() ? QStringLiteral("%1: o registro principal não foi gravado.").arg(c.view->m_table)
+                                       : c.reason);
+    reasons.removeDuplicates();
+    throw WriteBackError(list.isEmpty() ? m_name : list.first().view->m_name, reasons.join(QLatin1Char('\n')), {}, list);
 }
 
 void CachedView::rekey(const RowPtr &row, const QVector<LogEntry> &log)
 {
     const int keyIdx = fieldIndex(m_keyField);
+    const QVariant old = row->values[keyIdx];
     int key = nextKey(m_connection, m_table, m_keyField, scopeOf(*row));
     // Keys held by other new rows of the same scope are taken too.
     const KeyScope scope = scopeOf(*row);
     for (const LogEntry &e : log) {
-        if (e.view != this || e.row == row || e.row->inDatabase || e.row->deleted)
+        if (e.view->m_table != m_table || e.row == row || e.row->inDatabase || e.row->deleted)
             continue;
-        if (scopeOf(*e.row) != scope)
+        if (e.view->scopeOf(*e.row) != scope)
             continue;
-        key = qMax(key, e.row->values.value(keyIdx).toInt() + 1);
+        key = qMax(key, e.row->values.value(e.view->fieldIndex(m_keyField)).toInt() + 1);
     }
     row->values[keyIdx] = key;
+    row->generatedKey = key;
     propagate(row, m_keyField, key);
+    for (const QString &d : std::as_const(m_derivedKeyFields)) {
+        const int f = fieldIndex(d);
+        if (sameValue(row->values[f], old)) {
+            row->values[f] = key;
+            propagate(row, d, key);
+        }
+    }
     ++m_version;
     for (int i = 0; i < m_visible.size(); ++i)
         if (m_rows->rows[m_visible[i]] == row)
@@ -1040,6 +1655,97 @@ void CachedView::propagate(const RowPtr &row, const QString &column, const QVari
             ++d->m_version;
             emit d->reset();
         }
+    }
+}
+
+void CachedView::followKeyChange(const RowPtr &row, const QString &column, const QVariant &value, QVector<Undo> &undo)
+{
+    for (CachedView *d : std::as_const(m_details)) {
+        const auto it = row->details.constFind(d);
+        if (it == row->details.constEnd())
+            continue;
+        for (const auto &[child, parent] : std::as_const(d->m_link)) {
+            if (parent != column)
+                continue;
+            const int ci = d->fieldIndex(child);
+            for (const RowPtr &c : std::as_const(it.value()->rows)) {
+                undo.append(Undo{d, c, ci, c->values[ci], c->original.isEmpty() ? QVariant() : c->original[ci]});
+                c->values[ci] = value;
+                if (!c->original.isEmpty())
+                    c->original[ci] = value;
+                d->followKeyChange(c, child, value, undo);
+            }
+        }
+    }
+}
+
+void CachedView::syncSiblings(const RowPtr &row, bool deleted, bool inserted, const QVector<QVariant> &keyAsRead)
+{
+    const QStringList key = keyColumns();
+    if (key.isEmpty() || keyAsRead.size() != key.size())
+        return;
+    const QList<CachedView *> views = registry().value(&m_connection);
+    for (CachedView *w : views) {
+        if (w == this || w->m_table != m_table || w->m_master || !w->isOpen())
+            continue;
+        QVector<int> wKey;
+        for (const QString &k : key)
+            wKey << w->fieldIndex(k);
+        if (wKey.contains(-1))
+            continue;
+        RowPtr hit;
+        for (const RowPtr &r : std::as_const(w->m_rows->rows)) {
+            if (!r->inDatabase)
+                continue;
+            bool same = true;
+            for (int i = 0; i < wKey.size() && same; ++i)
+                same = sameValue(storedValue(*r, wKey[i]), keyAsRead[i]);
+            if (same) {
+                hit = r;
+                break;
+            }
+        }
+        bool changed = false;
+        const RowPtr current = w->currentRow();
+        if (hit && hit == w->m_editRow)
+            continue; // being edited there; its own write-back will tell
+        if (deleted) {
+            if (hit && !hit->logged) {
+                w->m_rows->rows.removeOne(hit);
+                changed = true;
+            }
+        } else if (hit) {
+            const int wVersion = w->m_versionField.isEmpty() ? -1 : w->fieldIndex(w->m_versionField);
+            for (int f : std::as_const(w->m_storedFields)) {
+                const int mine = fieldIndex(w->m_fields[f].name);
+                if (mine < 0 || !m_fields[mine].isStored())
+                    continue;
+                const QVariant &now = row->values[mine];
+                if (hit->original.isEmpty()) {
+                    hit->values[f] = now;
+                } else if (sameValue(hit->values[f], hit->original[f])) {
+                    hit->values[f] = now; // not changed there: takes what was written here
+                    hit->original[f] = now;
+                } else if (f == wVersion) {
+                    hit->original[f] = now; // its own stamp stays, compared with the new one
+                }
+            }
+            changed = true;
+        } else if (inserted && w->m_parsed.names.isEmpty()) {
+            // A view of the whole table gets the new row too.
+            auto copy = std::make_shared<Row>();
+            copy->values = QVector<QVariant>(w->m_fields.size());
+            for (int f : std::as_const(w->m_storedFields)) {
+                const int mine = fieldIndex(w->m_fields[f].name);
+                if (mine >= 0 && m_fields[mine].isStored())
+                    copy->values[f] = row->values[mine];
+            }
+            copy->inDatabase = true;
+            w->m_rows->rows.append(copy);
+            changed = true;
+        }
+        if (changed)
+            w->afterRowsChanged(current);
     }
 }
 

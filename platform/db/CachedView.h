@@ -2,9 +2,14 @@
 
 // A cached table view: the rows of one statement held in memory, a cursor, an
 // editing state, a local filter and a log of pending changes that write-back
-// sends to the database in one transaction. Views nest: a nested view holds
-// the child rows of its master's current row and keeps its pending changes in
-// the log of the tree's top-level view.
+// sends to the database. Views nest: a nested view holds the child rows of its
+// master's current row and keeps its pending changes in the log of the tree's
+// top-level view.
+//
+// Write-back finds a row by its primary key plus a version: the table's
+// ALTERACAO column when the view has one, else the columns changed, as read.
+// Rows are written one by one in one transaction, parents first; a row the
+// database refuses stays pending with its reason while the others are saved.
 
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -36,6 +41,13 @@ struct Row {
     bool inDatabase = false;
     bool deleted = false;
     bool logged = false; // has an entry in the tree's change log
+    bool dropped = false; // cancelled or discarded: never written
+    bool treeLoaded = false; // a top-level row whose subtree was read at once
+    // Why the database refused the row's last write-back; empty otherwise.
+    // Cleared when the row is posted again.
+    QString refusal;
+    // The key the key rule gave the row; a typed key differs from it.
+    QVariant generatedKey;
     std::weak_ptr<Row> master;
     QHash<const CachedView *, std::shared_ptr<RowSet>> details;
 };
@@ -45,20 +57,36 @@ struct RowSet {
     QVector<RowPtr> rows;
 };
 
-// A write-back the database refused. The change stays pending.
+// A change waiting to be written back.
+struct PendingChange {
+    enum class Kind { Insert, Update, Delete };
+    CachedView *view = nullptr;
+    RowPtr row;
+    Kind kind = Kind::Update;
+    QString reason; // why it was refused; empty when not tried or not refused
+};
+
+// A write-back the database refused, in whole or for some rows. Refused rows
+// stay pending with their reasons; the message holds every reason.
 class WriteBackError : public DbError {
 public:
-    WriteBackError(const QString &viewName, const QString &message, QList<long> codes = {})
-        : DbError(message, std::move(codes)), m_view(viewName) {}
+    WriteBackError(const QString &viewName, const QString &message, QList<long> codes = {},
+                   QList<PendingChange> refused = {})
+        : DbError(message, std::move(codes)), m_view(viewName), m_refused(std::move(refused)) {}
     const QString &viewName() const { return m_view; }
+    const QList<PendingChange> &refused() const { return m_refused; }
 private:
     QString m_view;
+    QList<PendingChange> m_refused;
 };
 
 class CachedView : public QObject {
     Q_OBJECT
 public:
     enum class State { Closed, Browsing, Editing, Inserting };
+    // What to do with pending changes before close(), refresh() or a reopen.
+    enum class PendingAction { Write, Discard, Stay };
+    using PendingPrompt = std::function<PendingAction(CachedView &view, const QList<PendingChange> &changes)>;
     using Handler = std::function<void(CachedView &)>;
     using Calculation = std::function<QVariant(const CachedView &, const Row &)>;
 
@@ -91,9 +119,14 @@ public:
 
     // The key rule of the table: keyField is the highest stored value plus
     // one, within the rows sharing scopeFields' values when any are given.
-    void setKeyRule(const QString &keyField, QStringList scopeFields = {});
+    // derivedFields hold the key's value too and follow it when the row is
+    // given a fresh key.
+    void setKeyRule(const QString &keyField, QStringList scopeFields = {}, QStringList derivedFields = {});
     bool hasKeyRule() const { return !m_keyField.isEmpty(); }
-    // Sets the current row's key by the key rule.
+    const QString &keyField() const { return m_keyField; }
+    // Sets the current row's key (and its derived fields) by the key rule. A
+    // key set so is taken again when another workstation wrote it first; a
+    // key typed over it is the user's and is never changed.
     void assignKey();
     int nextKeyValue() const;
 
@@ -102,17 +135,34 @@ public:
     Handler afterPost;
     Handler afterDelete;
 
+    // The column compared on update and delete to tell that nobody changed
+    // the row since it was read; "ALTERACAO" when the view has it. Empty:
+    // the changed columns as read are compared instead.
+    void setVersionField(const QString &field);
+    const QString &versionField() const { return m_versionField; }
+
     // ------------------------------------------------------------ statement
     void setSelectSql(const QString &sql);
+    // For a nested view: the statement that reads this table's rows of a
+    // whole tree at once, its parameters named after columns of the
+    // top-level row. The rows go to their master rows by the link columns,
+    // in the statement's order. Without it, rows are read per master row.
+    void setTreeSql(const QString &sql);
     const QString &selectSql() const { return m_selectSql; }
     void setParam(const QString &name, const QVariant &value);
     void clearParams();
     QVariant param(const QString &name) const { return m_params.value(name.toUpper()); }
 
     // ------------------------------------------------------------ lifecycle
-    void open();
-    void close(); // discards what was not written back
-    void refresh(); // close and open again with the same parameters
+    // With pending changes, open() of an open view, close() and refresh()
+    // first ask the pending prompt: write them (a refusal throws
+    // WriteBackError and the view stays as it is), discard them, or stay
+    // (the call does nothing and returns false). Without a prompt they are
+    // written.
+    bool open();
+    bool close();
+    bool refresh(); // close and open again with the same parameters
+    void setPendingPrompt(PendingPrompt prompt) { m_pendingPrompt = std::move(prompt); }
     bool isOpen() const { return m_state != State::Closed; }
     State state() const { return m_state; }
 
@@ -147,6 +197,9 @@ public:
     QVariant rowValue(const Row &row, int fieldIndex) const;
 
     // -------------------------------------------------------------- editing
+    // A view without a table is read-only: editing, inserting and deleting
+    // throw DbError.
+    bool isReadOnly() const { return m_table.isEmpty(); }
     void edit();
     void insert(); // before the current row
     void append(); // at the end
@@ -157,16 +210,40 @@ public:
 
     // ----------------------------------------------------------- write-back
     // Posts this view's edit when changed (cancels it otherwise), then sends
-    // the pending changes of the whole tree in one transaction. Throws
-    // WriteBackError when the database refuses; the changes stay pending.
-    void applyUpdates();
+    // the pending changes of the whole tree in one transaction, row by row,
+    // parents first. Rows the database refuses stay pending with their
+    // reasons and WriteBackError reports them; the other rows are saved. A
+    // row refused before and not posted since is not sent again (its reason
+    // stands) unless retryRefused is set.
+    void applyUpdates(bool retryRefused = false);
     // Statements the next write-back runs in its own transaction, after the
     // rows and before the commit (e.g. advancing a counter together with the
-    // row that uses it). An exception thrown there rolls everything back and
+    // row that uses it). While it is set the write-back is all or nothing: a
+    // refused row or an exception thrown there rolls everything back and
     // leaves the changes pending. Set on the view whose tree is written.
     std::function<void(Transaction &)> duranteGravacao;
     bool hasPendingChanges() const; // of the whole tree
     int pendingCount() const;
+    // The pending changes of the whole tree, each with its refusal reason.
+    QList<PendingChange> pendingChanges() const;
+    // Why the write-back of a visible row was refused; empty when it was not.
+    QString refusalReason(int row) const;
+    QString currentRefusal() const { return refusalReason(m_cursor); }
+    // Drops the pending change of a row (and of the rows under it): an
+    // update gets its values as read back, a new row leaves the view, a
+    // deleted row comes back.
+    void discardChange(const RowPtr &row);
+    void discardPendingChanges(); // of the whole tree
+    // Drops the pending change of a row and reads it again from the
+    // database; a row that is no longer there leaves the view.
+    void reloadRow(const RowPtr &row);
+
+    // Bulk work: between beginBatch() and endBatch() the tree's write-backs
+    // wait, and endBatch() sends them all in one transaction (refused rows
+    // are reported as by applyUpdates()).
+    void beginBatch();
+    void endBatch();
+    bool inBatch() const;
 
 signals:
     void reset();                  // rows, filter or row set changed
@@ -182,7 +259,19 @@ private:
 
     void requireOpen() const;
     void requireEditing(const char *what) const;
+    void requireWritable() const;
     std::shared_ptr<RowSet> fetch(const QHash<QString, QVariant> &params);
+    std::shared_ptr<RowSet> fetchWith(Transaction &tx, const NamedStatement &stmt,
+                                      const QHash<QString, QVariant> &params);
+    bool resolvePending();
+    bool loadTree(const RowPtr &rootRow);
+    void dropLogged(const RowPtr &row);
+    void removeFromSet(const RowPtr &row);
+    void restoreDeleted(const RowPtr &row);
+    RowPtr readRow(Transaction &tx, const Row &row);
+    QStringList keyColumns();
+    void syncSiblings(const RowPtr &row, bool deleted, bool inserted, const QVector<QVariant> &keyAsRead);
+    void afterRowsChanged(const RowPtr &current);
     void setRowSet(std::shared_ptr<RowSet> rows);
     void rebuildVisible();
     bool rowMatches(const Row &row) const;
@@ -198,9 +287,11 @@ private:
     QVariant coerce(const FieldDef &f, const QVariant &value) const;
     QVariant lookupValue(const Row &row, int fieldIndex) const;
     KeyScope scopeOf(const Row &row) const;
-    void writeTree();
+    void writeTree(bool retryRefused);
     void rekey(const RowPtr &row, const QVector<LogEntry> &log);
     void propagate(const RowPtr &row, const QString &column, const QVariant &value);
+    struct Undo;
+    void followKeyChange(const RowPtr &row, const QString &column, const QVariant &value, QVector<Undo> &undo);
     bool hasDeletedMaster(const Row &row) const;
 
     Connection &m_connection;
@@ -226,6 +317,10 @@ private:
 
     QString m_keyField;
     QStringList m_keyScope;
+    QStringList m_derivedKeyFields;
+    QString m_versionField;
+    NamedStatement m_treeSql;
+    PendingPrompt m_pendingPrompt;
 
     std::shared_ptr<RowSet> m_rows;
     QVector<int> m_visible;
@@ -239,6 +334,7 @@ private:
 
     QVector<LogEntry> m_log; // top-level views only
     bool m_writing = false;
+    int m_batch = 0; // top-level views only
 };
 
 } // namespace vestra::db

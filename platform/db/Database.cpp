@@ -4,8 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +118,20 @@ bool DbError::isUpdateConflict() const
     return hasCode(isc_update_conflict) || hasCode(isc_deadlock) || hasCode(isc_lock_conflict);
 }
 
+bool DbError::isLockTimeout() const
+{
+    return hasCode(isc_lock_timeout);
+}
+
+QString DbError::violatedConstraint() const
+{
+    if (!isUniqueViolation())
+        return {};
+    static const QRegularExpression re(QStringLiteral("(?:constraint|index) \"([^\"]+)\""));
+    const QRegularExpressionMatch m = re.match(m_message);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 static_assert(sizeof(isc_db_handle) == sizeof(unsigned int), "handles are kept as unsigned int");
 
 // ---------------------------------------------------------------- Connection
@@ -158,11 +174,13 @@ void Connection::open(const ConnectionParams &params)
     check(status, "attach");
     m_handle = handle;
     m_database = params.database;
+    m_lockTimeout = params.lockTimeoutSeconds;
 }
 
 void Connection::dropCache()
 {
     m_cache.clear();
+    m_primaryKeys.clear();
     if (m_readTransaction && m_readTransaction->isActive()) {
         try {
             m_readTransaction->commit();
@@ -189,6 +207,39 @@ Statement &Connection::cachedStatement(const QString &sql)
         m_cache.clear();
     auto st = std::make_unique<Statement>(readTransaction(), sql);
     return *m_cache.emplace(sql, std::move(st)).first->second;
+}
+
+const QStringList &Connection::primaryKey(const QString &table)
+{
+    auto it = m_primaryKeys.find(table);
+    if (it != m_primaryKeys.end())
+        return it->second;
+    Statement &st = cachedStatement(QStringLiteral(
+        "select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s "
+        "on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = ? "
+        "and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by s.RDB$FIELD_POSITION"));
+    st.setTransaction(readTransaction());
+    st.bindAll({table});
+    st.execute();
+    QStringList columns;
+    while (st.fetch())
+        columns << st.value(0).toString().trimmed();
+    return m_primaryKeys.emplace(table, columns).first->second;
+}
+
+QStringList Connection::indexColumns(const QString &indexOrConstraint)
+{
+    Statement &st = cachedStatement(QStringLiteral(
+        "select s.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = coalesce("
+        "(select c.RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS c where c.RDB$CONSTRAINT_NAME = ?), ?) "
+        "order by s.RDB$FIELD_POSITION"));
+    st.setTransaction(readTransaction());
+    st.bindAll({indexOrConstraint, indexOrConstraint});
+    st.execute();
+    QStringList columns;
+    while (st.fetch())
+        columns << st.value(0).toString().trimmed();
+    return columns;
 }
 
 void Connection::close()
@@ -254,12 +305,21 @@ Transaction::Transaction(Connection &connection, Mode mode) : m_connection(conne
 {
     if (!connection.isOpen())
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
-    // Read committed, seeing the latest committed version, waiting on locks.
+    // Read committed, seeing the latest committed version, waiting on locks
+    // for a while: a row another workstation holds ends in a lock time-out
+    // instead of a window that hangs.
+    const quint32 timeout = quint32(std::max(1, connection.lockTimeoutSeconds()));
     const char tpb[] = {isc_tpb_version3,
                         char(mode == Mode::ReadWrite ? isc_tpb_write : isc_tpb_read),
                         isc_tpb_read_committed,
                         isc_tpb_rec_version,
-                        isc_tpb_wait};
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        4,
+                        char(timeout & 0xff),
+                        char((timeout >> 8) & 0xff),
+                        char((timeout >> 16) & 0xff),
+                        char((timeout >> 24) & 0xff)};
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = 0;
     isc_start_transaction(status, &handle, 1, static_cast<isc_db_handle *>(connection.handlePtr()),

@@ -30,6 +30,9 @@ struct ConnectionParams {
     QString database;
     QString user;
     QString password;
+    // How long a write waits for a row another connection holds before it
+    // gives up (seconds).
+    int lockTimeoutSeconds = 10;
 };
 
 // A failure reported by the database or the client library. message() is the
@@ -42,6 +45,10 @@ public:
     bool hasCode(long code) const { return m_codes.contains(code); }
     bool isUniqueViolation() const;
     bool isUpdateConflict() const;
+    // The wait for a row held by another connection ran out.
+    bool isLockTimeout() const;
+    // The unique index or constraint a unique violation names; empty when none.
+    QString violatedConstraint() const;
 
 private:
     QString m_message;
@@ -148,6 +155,15 @@ public:
     // transaction before executing.
     Statement &cachedStatement(const QString &sql);
 
+    // The primary key columns of a table, in key order (empty when it has
+    // none); read from the catalogue once per connection.
+    const QStringList &primaryKey(const QString &table);
+    // The columns of a unique index or of the index behind a constraint.
+    QStringList indexColumns(const QString &indexOrConstraint);
+
+    int lockTimeoutSeconds() const { return m_lockTimeout; }
+    void setLockTimeoutSeconds(int seconds) { m_lockTimeout = seconds; }
+
     // Conveniences, each in a transaction of its own that is committed.
     void executeDirect(const QString &sql, const QVariantList &params = {});
     QVariant queryValue(const QString &sql, const QVariantList &params = {});
@@ -159,6 +175,8 @@ private:
     QString m_database;
     std::unique_ptr<Transaction> m_readTransaction;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
+    std::map<QString, QStringList> m_primaryKeys;
+    int m_lockTimeout = 10;
 };
 
 } // namespace vestra::db

@@ -72,6 +72,12 @@ QVariant ViewModel::data(const QModelIndex &index, int role) const
         return formatForDisplay(v, m_view.fields()[f].displayFormat);
     if (role == Qt::EditRole)
         return v;
+    // A row the database refused shows why, so the user can correct,
+    // discard or reload it.
+    if (role == Qt::ToolTipRole) {
+        const QString reason = m_view.refusalReason(index.row());
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     return {};
 }
 
@@ -116,7 +122,7 @@ bool ViewModel::setHeaderData(int section, Qt::Orientation orientation, const QV
 Qt::ItemFlags ViewModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_view.fields()[m_columns[index.column()]].isStored())
+    if (index.isValid() && !m_view.isReadOnly() && m_view.fields()[m_columns[index.column()]].isStored())
         f |= Qt::ItemIsEditable;
     return f;
 }

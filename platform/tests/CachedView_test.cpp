@@ -183,10 +183,19 @@ TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
     v->open();
     addItem(*v, QStringLiteral("um"), 1);
 
-    // Another workstation changes the row after we read it.
+    // Another workstation changes another column after we read the row:
+    // both changes are kept.
     other.executeDirect(QStringLiteral("UPDATE ITEM SET QTD = 5 WHERE ID = 1"));
     v->edit();
     v->setValue(QStringLiteral("NOME"), QStringLiteral("meu"));
+    v->post();
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME || '/' || QTD FROM ITEM WHERE ID = 1")).toString(),
+              QStringLiteral("meu/5"));
+
+    // It changes the column we change: ours is refused, not written over theirs.
+    other.executeDirect(QStringLiteral("UPDATE ITEM SET NOME = 'deles' WHERE ID = 1"));
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("meu de novo"));
     try {
         v->post();
         FAIL() << "a lost update was accepted";
@@ -194,10 +203,16 @@ TEST_F(ViewTest, RefusedWriteBackIsReportedAndStaysPending)
         EXPECT_TRUE(e.message().contains(QStringLiteral("outra estação"))) << e.message().toStdString();
     }
     EXPECT_TRUE(v->hasPendingChanges());
-    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("um"));
+    EXPECT_TRUE(v->currentRefusal().contains(QStringLiteral("outra estação")));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 1")).toString(), QStringLiteral("deles"));
+
+    // Reloaded from the database, the row drops our change and shows theirs.
+    v->reloadRow(v->currentRow());
+    EXPECT_FALSE(v->hasPendingChanges());
+    EXPECT_EQ(v->value(QStringLiteral("NOME")).toString(), QStringLiteral("deles"));
+    EXPECT_TRUE(v->currentRefusal().isEmpty());
 
     // Deleting a row someone else removed is refused too.
-    v->refresh();
     other.executeDirect(QStringLiteral("DELETE FROM ITEM"));
     EXPECT_THROW(v->remove(), db::WriteBackError);
     EXPECT_TRUE(v->hasPendingChanges());
@@ -364,4 +379,132 @@ TEST_F(ViewTest, StatementsRunInTheWriteBackTransactionOrRollItBack)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT N FROM CONTADOR")), 42);
     EXPECT_TRUE(v->currentInDatabase());
+}
+
+TEST_F(ViewTest, ViewWithoutATableRefusesEditing)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO ITEM (ID, NOME) VALUES (1, 'um')"));
+    CachedView busca(c, QStringLiteral("cdsPesquisa"), QString(), QStringLiteral("select ID, NOME from ITEM"),
+                     {db::storedField(QStringLiteral("ID"), FieldType::Integer), db::storedField(QStringLiteral("NOME"), FieldType::Text, 30)});
+    busca.open();
+    EXPECT_TRUE(busca.isReadOnly());
+    EXPECT_THROW(busca.edit(), db::DbError);
+    EXPECT_THROW(busca.append(), db::DbError);
+    EXPECT_THROW(busca.remove(), db::DbError);
+    EXPECT_EQ(busca.state(), CachedView::State::Browsing);
+    EXPECT_FALSE(busca.hasPendingChanges());
+}
+
+TEST_F(ViewTest, ClosingOrReadingAgainAsksWhatToDoWithPendingChanges)
+{
+    auto v = items(c);
+    v->afterPost = nullptr; // changes wait
+    v->open();
+    QList<CachedView::PendingAction> answers;
+    int asked = 0;
+    v->setPendingPrompt([&](CachedView &, const QList<db::PendingChange> &changes) {
+        ++asked;
+        EXPECT_EQ(changes.size(), 1);
+        return answers.takeFirst();
+    });
+    addItem(*v, QStringLiteral("um"));
+
+    answers = {CachedView::PendingAction::Stay};
+    EXPECT_FALSE(v->close());
+    EXPECT_TRUE(v->isOpen());
+    EXPECT_TRUE(v->hasPendingChanges());
+
+    answers = {CachedView::PendingAction::Discard};
+    EXPECT_TRUE(v->refresh());
+    EXPECT_EQ(v->recordCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 0);
+
+    addItem(*v, QStringLiteral("dois"));
+    answers = {CachedView::PendingAction::Write};
+    EXPECT_TRUE(v->open());
+    EXPECT_EQ(v->recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 1);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(v->close()); // nothing pending: nothing asked
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(ViewTest, BatchWritesOnceAtTheEndAndReportsEachRefusedRow)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO ITEM (ID, NOME) VALUES (1, 'existente')"));
+    auto v = items(c);
+    v->open();
+    v->beginBatch();
+    for (const char *n : {"a", "b", "c"})
+        addItem(*v, QString::fromLatin1(n));
+    v->append();
+    v->setValue(QStringLiteral("ID"), 1); // typed, and taken
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("repetido"));
+    v->post();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 1);
+    EXPECT_EQ(v->pendingCount(), 4);
+    try {
+        v->endBatch();
+        FAIL() << "the refused row was not reported";
+    } catch (const db::WriteBackError &e) {
+        ASSERT_EQ(e.refused().size(), 1);
+        EXPECT_EQ(v->rowValue(*e.refused().first().row, v->fieldIndex(QStringLiteral("NOME"))).toString(), QStringLiteral("repetido"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 4);
+    EXPECT_EQ(v->pendingCount(), 1);
+    EXPECT_FALSE(v->inBatch());
+}
+
+TEST_F(ViewTest, ChildTablesOfATreeAreReadOnceForTheTopLevelRow)
+{
+    c.executeDirect(QStringLiteral("CREATE TABLE NETO (PAI INTEGER NOT NULL, FILHO INTEGER NOT NULL, ID INTEGER NOT NULL, "
+                                   "TXT VARCHAR(30), PRIMARY KEY (PAI, FILHO, ID))"));
+    c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (1, 'p')"));
+    for (int f = 1; f <= 3; ++f) {
+        c.executeDirect(QStringLiteral("INSERT INTO FILHO (PAI, ID, TXT) VALUES (1, ?, ?)"), {f, QStringLiteral("f%1").arg(f)});
+        for (int n = 1; n <= 2; ++n)
+            c.executeDirect(QStringLiteral("INSERT INTO NETO (PAI, FILHO, ID, TXT) VALUES (1, ?, ?, ?)"),
+                            {f, n, QStringLiteral("n%1.%2").arg(f).arg(n)});
+    }
+    Tree t = makeTree(c);
+    CachedView neto(c, QStringLiteral("cdsPai_Filho_Neto"), QStringLiteral("NETO"),
+                    QStringLiteral("select * from NETO where PAI = :PAI and FILHO = :ID order by ID"),
+                    {db::storedField(QStringLiteral("PAI"), FieldType::Integer), db::storedField(QStringLiteral("FILHO"), FieldType::Integer),
+                     db::storedField(QStringLiteral("ID"), FieldType::Integer), db::storedField(QStringLiteral("TXT"), FieldType::Text, 30)});
+    neto.setMaster(t.filho.get(), QStringLiteral("sqlNeto"), {{QStringLiteral("PAI"), QStringLiteral("PAI")}, {QStringLiteral("FILHO"), QStringLiteral("ID")}});
+    t.filho->setTreeSql(QStringLiteral("select * from FILHO where PAI = :ID order by ID"));
+    neto.setTreeSql(QStringLiteral("select * from NETO where PAI = :ID order by FILHO, ID"));
+    t.pai->open();
+
+    // Everything under the process was read when it was first shown: rows
+    // deleted afterwards are still there for every child.
+    c.executeDirect(QStringLiteral("DELETE FROM NETO"));
+    ASSERT_EQ(t.filho->recordCount(), 3);
+    QStringList lidos;
+    for (int f = 0; f < 3; ++f) {
+        t.filho->setCurrentIndex(f);
+        for (int n = 0; n < neto.recordCount(); ++n)
+            lidos << neto.value(n, neto.fieldIndex(QStringLiteral("TXT"))).toString();
+    }
+    EXPECT_EQ(lidos, (QStringList{"n1.1", "n1.2", "n2.1", "n2.2", "n3.1", "n3.2"}));
+    // A new child row under a read child goes where it belongs.
+    t.filho->setCurrentIndex(1);
+    neto.append();
+    EXPECT_EQ(neto.value(QStringLiteral("FILHO")).toInt(), 2);
+    neto.cancel();
+}
+
+TEST_F(ViewTest, ModelShowsWhyARowWasRefused)
+{
+    auto v = items(c);
+    v->open();
+    addItem(*v, QStringLiteral("um"));
+    db::ViewModel model(*v);
+    const QModelIndex nome = model.index(0, model.columnOf(QStringLiteral("NOME")));
+    EXPECT_FALSE(model.data(nome, Qt::ToolTipRole).isValid());
+    other.executeDirect(QStringLiteral("UPDATE ITEM SET NOME = 'deles'"));
+    v->edit();
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("meu"));
+    EXPECT_THROW(v->post(), db::WriteBackError);
+    EXPECT_TRUE(model.data(nome, Qt::ToolTipRole).toString().contains(QStringLiteral("outra estação")));
 }

@@ -52,7 +52,8 @@ QList<QPair<QString, QVariant>> viasDeTransporte(db::Connection &c)
 void abrirProcessoPorReferencia(TDM &dm, const QString &referencia)
 {
     db::CachedView &p = *dm.cdsProcesso;
-    p.close();
+    if (!p.close())
+        return; // the user stays with the pending changes
     p.clearParams();
     p.setParam(QStringLiteral("NUM_REFERENCIA"), referencia);
     p.open();
