@@ -137,6 +137,7 @@ QVector<TabelaDef> build()
         col("CONTATO", FieldType::Text, 150, false),
         col("EMAIL", FieldType::Text, 150, false),
         col("SITE", FieldType::Text, 150, false),
+        col("CLIENTE_ORIGEM", FieldType::Integer, 0, false),
     }},
     {u"IMPORTADOR"_s, u"cdsImportador"_s, {u"CODIGO_IMPORTADOR"_s}, {
         col("CODIGO_IMPORTADOR", FieldType::Integer, 0, true),
@@ -166,6 +167,7 @@ QVector<TabelaDef> build()
         col("CONTATO", FieldType::Text, 150, false),
         col("EMAIL", FieldType::Text, 150, false),
         col("SITE", FieldType::Text, 150, false),
+        col("CLIENTE_ORIGEM", FieldType::Integer, 0, false),
     }},
     {u"FABRICANTE"_s, u"cdsFabricante"_s, {u"CODIGO_FABRICANTE"_s}, {
         col("CODIGO_FABRICANTE", FieldType::Integer, 0, true),
@@ -194,6 +196,7 @@ QVector<TabelaDef> build()
         col("CONTATO", FieldType::Text, 150, false),
         col("EMAIL", FieldType::Text, 150, false),
         col("SITE", FieldType::Text, 150, false),
+        col("CLIENTE_ORIGEM", FieldType::Integer, 0, false),
     }},
     {u"DESPACHANTE"_s, u"cdsDespachante"_s, {u"CODIGO"_s}, {
         col("CODIGO", FieldType::Integer, 0, true),

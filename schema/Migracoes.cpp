@@ -19,6 +19,7 @@ const char *const kScripts[] = {
     ":/schema/sql/005_referencia_unica.sql",
     ":/schema/sql/006_log_chave.sql",
     ":/schema/sql/007_indices_log.sql",
+    ":/schema/sql/008_registro_cliente.sql",
 };
 
 QString lerScript(const char *path)

@@ -271,9 +271,12 @@ TEST_F(Sessao, LogAnalyzerReadsTheLogWhenShownNewestFirstByPages)
     ASSERT_TRUE(log.isOpen());
     ASSERT_EQ(log.recordCount(), 2);
     EXPECT_EQ(log.text(QStringLiteral("TABELA")), QStringLiteral("CLIENTES"));
-    ASSERT_EQ(dm->cdsLOG_POS->recordCount(), 1); // the current row's values only
+    // The current row's values only: the row's key and the changed column.
+    ASSERT_EQ(dm->cdsLOG_POS->recordCount(), 2);
+    ASSERT_TRUE(dm->cdsLOG_POS->locate(QStringLiteral("CAMPO"), QStringLiteral("CIDADE")));
     EXPECT_EQ(dm->cdsLOG_POS->text(QStringLiteral("VALOR")), QStringLiteral("Santos"));
     log.next();
+    ASSERT_TRUE(dm->cdsLOG_POS->locate(QStringLiteral("CAMPO"), QStringLiteral("NOME_RES")));
     EXPECT_EQ(dm->cdsLOG_POS->text(QStringLiteral("VALOR")), QStringLiteral("Outra Ltda"));
     janela.reset();
     EXPECT_FALSE(log.isOpen()); // its rows go with the window

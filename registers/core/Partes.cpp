@@ -19,6 +19,7 @@ using State = CachedView::State;
 namespace {
 
 const QString kCodigo = QStringLiteral("CODIGO");
+const QString kClienteOrigem = QStringLiteral("CLIENTE_ORIGEM");
 const QString kTipoPessoa = QStringLiteral("TIPO_PESSOA");
 const QString kCnpj = QStringLiteral("CNPJ");
 const QString kCpf = QStringLiteral("CPF");
@@ -121,11 +122,13 @@ void copiarPara(TDM &dm, Registro registro)
     int linha = acharLinha(v, campo, identificador);
     // Without an identifier (and, for importers, whenever nothing matched
     // and the client has no EXTERIOR) the row copied from this client before
-    // is the one with its code: saving a client twice adds no second row.
+    // is the one: saving a client twice adds no second row. It is found by
+    // its link to the client, never by CODIGO, which a row entered in its
+    // own window takes from its own key and may share with any client.
     const bool porCodigo = identificador.isEmpty()
                            || (registro == Registro::Importador && c.text(kExterior).isEmpty());
     if (linha < 0 && porCodigo)
-        linha = acharLinha(v, kCodigo, codigo);
+        linha = acharLinha(v, kClienteOrigem, codigo);
 
     editarOuIncluir(v, linha);
     preencherEGravar(v, [&] {
@@ -133,6 +136,7 @@ void copiarPara(TDM &dm, Registro registro)
             v.setValue(QString::fromLatin1(destino), c.value(QString::fromLatin1(origem)));
         };
         copiar("CODIGO", "CODIGO");
+        copiar("CLIENTE_ORIGEM", "CODIGO");
         copiar("NOME", "NOME");
         copiar("NOME_RESUMIDO", "NOME_RES");
         for (const char *mesma : {"TIPO_PESSOA", "CNPJ", "CPF", "EXTERIOR", "ENDERECO", "BAIRRO", "CEP", "CIDADE",
@@ -311,6 +315,7 @@ bool importarClienteNoRegistro(TDM &dm, Registro registro, const QString &codigo
     editarOuIncluir(v, acharLinha(v, kCnpj, textoChave(c.value(kCnpj))));
     preencherEGravar(v, [&] {
         v.setValue(kCodigo, c.value(kCodigo));
+        v.setValue(kClienteOrigem, c.value(kCodigo));
         v.setValue(QStringLiteral("NOME"), c.value(QStringLiteral("NOME")));
         v.setValue(QStringLiteral("NOME_RESUMIDO"), c.value(QStringLiteral("NOME_RES")));
         for (const char *mesma : {"CNPJ", "ENDERECO", "BAIRRO", "CEP", "CIDADE", "UF"})

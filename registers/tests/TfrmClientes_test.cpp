@@ -205,6 +205,29 @@ TEST_F(Clientes, SavingAgainUpdatesTheSameRegisterRows)
     EXPECT_EQ(contar(QStringLiteral("FABRICANTE")), 0);
 }
 
+// A manufacturer entered in its own window takes CODIGO from its own key,
+// which may equal an unrelated client's code; that client's save must leave
+// the row alone and keep a row of its own.
+TEST_F(Clientes, AClientSaveNeverUpdatesAnUnrelatedRegisterRow)
+{
+    sql(QStringLiteral("insert into FABRICANTE (CODIGO_FABRICANTE, CODIGO, NOME) values (8, 8, 'FABRICA ALHEIA')"));
+    clientes(QStringLiteral("(8, 'SEM CNPJ', 'SEM CNPJ', 'J', null, null, null, null, 'N', 'N', 'S')"));
+    abrirEstacao();
+    abrir();
+    for (int vez = 1; vez <= 2; ++vez) {
+        ASSERT_TRUE(dm->cdsClientes->locate(QStringLiteral("CODIGO"), 8));
+        botao("btnEditar")->click();
+        digitar("dbNome", QStringLiteral("NOME %1").arg(vez));
+        botao("btnGravar")->click();
+        ASSERT_EQ(dm->cdsClientes->state(), State::Browsing);
+    }
+    EXPECT_EQ(banco(QStringLiteral("select NOME from FABRICANTE where CODIGO_FABRICANTE = 8")).toString(),
+              QStringLiteral("FABRICA ALHEIA"));
+    EXPECT_EQ(contar(QStringLiteral("FABRICANTE")), 2) << "the client's own row, found again at the second save";
+    EXPECT_EQ(banco(QStringLiteral("select NOME from FABRICANTE where CLIENTE_ORIGEM = 8")).toString(),
+              QStringLiteral("NOME 2"));
+}
+
 TEST_F(Clientes, PersonTypeShowsItsIdentifierAndEmptiesTheOther)
 {
     clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, 'ACME INC', null, 'N', 'N', 'N')"));
