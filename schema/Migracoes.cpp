@@ -17,6 +17,7 @@ const char *const kScripts[] = {
     ":/schema/sql/003_log_alteracoes.sql",
     ":/schema/sql/004_tabelas_referencia.sql",
     ":/schema/sql/005_referencia_unica.sql",
+    ":/schema/sql/006_due.sql",
 };
 
 QString lerScript(const char *path)

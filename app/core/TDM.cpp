@@ -157,6 +157,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
                   cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
                   cdsConfiguracoesCertificado, cdsLog, cdsLog_PRE, cdsLOG_POS, cdsUsuarioPermissao};
     criarVisoesTabelas();
+    criarVisoesDUE();
 }
 
 TDM::~TDM()
