@@ -132,7 +132,7 @@ const char *const kSelectsBrutos[] = {
 };
 constexpr qint64 kLinhasBrutas = 1 + 1 + kItens + 5 * kItens;
 
-void BM_DueAbrirBruto(benchmark::State &state)
+void BM_due_open_1000_items_raw(benchmark::State &state)
 {
     db::Connection c;
     c.open(due().temp.params());
@@ -173,7 +173,7 @@ void lerLinhas(const db::CachedView &v, qint64 &linhas)
     }
 }
 
-void BM_DueAbrirVisoes(benchmark::State &state)
+void BM_due_open_1000_items(benchmark::State &state)
 {
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
     TDM dm(due().temp.params(), clock);
@@ -207,7 +207,7 @@ void BM_DueAbrirVisoes(benchmark::State &state)
     }
 }
 
-void BM_DuePostBruto(benchmark::State &state)
+void BM_due_post_item_of_1000_raw(benchmark::State &state)
 {
     db::Connection c;
     c.open(due().temp.params());
@@ -232,7 +232,7 @@ void BM_DuePostBruto(benchmark::State &state)
     }
 }
 
-void BM_DuePostVisoes(benchmark::State &state)
+void BM_due_post_item_of_1000(benchmark::State &state)
 {
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
     TDM dm(due().temp.params(), clock);
@@ -257,7 +257,7 @@ void BM_DuePostVisoes(benchmark::State &state)
 } // namespace
 
 // Medians of repetitions: the machine is shared and noisy.
-BENCHMARK(BM_DueAbrirBruto)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
-BENCHMARK(BM_DueAbrirVisoes)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
-BENCHMARK(BM_DuePostBruto)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
-BENCHMARK(BM_DuePostVisoes)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_due_open_1000_items_raw)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_due_open_1000_items)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_due_post_item_of_1000_raw)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_due_post_item_of_1000)->Unit(benchmark::kMicrosecond)->MinTime(1)->Repetitions(5);

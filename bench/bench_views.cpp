@@ -249,8 +249,8 @@ public:
         ratio("view_open_100k_first", m_median, "BM_ViewOpenFresh", "BM_RawQueryFresh");
         ratio("post_one_row", m_median, "BM_ViewPost", "BM_RawInsert");
         ratio("reference_data_load", m_median, "BM_CargaReferencia", "BM_CargaNcmBruta");
-        ratio("due_open_1000_items", m_median, "BM_DueAbrirVisoes", "BM_DueAbrirBruto");
-        ratio("due_post_item_of_1000", m_median, "BM_DuePostVisoes", "BM_DuePostBruto");
+        ratio("due_open_1000_items", m_median, "BM_due_open_1000_items", "BM_due_open_1000_items_raw");
+        ratio("due_post_item_of_1000", m_median, "BM_due_post_item_of_1000", "BM_due_post_item_of_1000_raw");
     }
 
 private:
