@@ -229,6 +229,8 @@ public:
         ratio("post_one_row", "BM_ViewPost", "BM_RawInsert", 2.0);
         ratio("reference_data_load", "BM_CargaReferencia", "BM_CargaNcmBruta", 0);
         ratio("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo", 1.1);
+        ratio("due_open_1000_items", "BM_due_open_1000_items", "BM_due_open_1000_items_raw", 1.5);
+        ratio("due_post_item_of_1000", "BM_due_post_item_of_1000", "BM_due_post_item_of_1000_raw", 2.0);
         memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 

@@ -1,5 +1,7 @@
 #include "schema/Catalogo.h"
 
+#include "schema/CatalogoDue.h"
+
 #include "platform/db/Database.h"
 
 namespace vestra::schema {
@@ -460,7 +462,7 @@ QVector<TabelaDef> build()
 
 const QVector<TabelaDef> &catalogo()
 {
-    static const QVector<TabelaDef> tabelas = build();
+    static const QVector<TabelaDef> tabelas = build() + tabelasDue();
     return tabelas;
 }
 

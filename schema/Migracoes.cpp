@@ -20,6 +20,7 @@ const char *const kScripts[] = {
     ":/schema/sql/006_log_chave.sql",
     ":/schema/sql/007_indices_log.sql",
     ":/schema/sql/008_registro_cliente.sql",
+    ":/schema/sql/009_due.sql",
 };
 
 QString lerScript(const char *path)

@@ -171,6 +171,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
                   cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
                   cdsConfiguracoesCertificado, cdsUsuarioPermissao};
     criarVisoesTabelas();
+    criarVisoesDUE();
 }
 
 TDM::~TDM()

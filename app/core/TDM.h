@@ -71,6 +71,37 @@ public:
     db::CachedView *cdsFin = nullptr;
     db::CachedView *cdsNavio = nullptr;
 
+    // DU-E (created in TDM_DUE.cpp). The tree below the process follows the
+    // process view, so it is read for the processes that view opens; each
+    // level holds the children of its parent's current row, in key order.
+    db::CachedView *cdsProcesso_DUE = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item = nullptr;
+    db::CachedView *cdsProcesso_DUE_Capa_Item = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_NF_Ref = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_NF_Compl = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_Drawback = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_LPCO = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_Doc_Imp = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_Doc_Exp = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_Exp_Temp = nullptr;
+    db::CachedView *cdsProcesso_DUE_Item_Atributo = nullptr;
+    db::CachedView *cdsProcesso_DUE_Acompanhamento = nullptr;
+    db::CachedView *cdsProcesso_DUE_Evento = nullptr;
+    // Templates, read by REFERENCIA or CLIENTE (parameters of the same names).
+    db::CachedView *cdsPadrao_DUE = nullptr;
+    // DU-E code lists and the NCM attribute and destaque tables.
+    db::CachedView *cdsFormaExportacao = nullptr;
+    db::CachedView *cdsSituacaoEspeciais = nullptr;
+    db::CachedView *cdsViaEspecialTransporte = nullptr;
+    db::CachedView *cdsPrioridadeCarga = nullptr;
+    db::CachedView *cdsMotivoDispensaNF = nullptr;
+    db::CachedView *cdsOperacaoPosteriori = nullptr;
+    db::CachedView *cdsOperacaoEmbAntecipado = nullptr;
+    db::CachedView *cdsOperacaoSitEspeciais = nullptr;
+    db::CachedView *cdsTipoDocumentoFiscal = nullptr;
+    db::CachedView *cdsNCM_Atributo = nullptr;
+    db::CachedView *cdsNCM_Destaque = nullptr;
+
     // The search view: read-only, over `colunas` of `tabela` in the order of
     // `ordem` (column names, may be empty). Names are checked against the
     // catalogue, so no text reaches the statement unless it is a known name;
@@ -125,6 +156,7 @@ public:
 
 private:
     void criarVisoesTabelas();
+    void criarVisoesDUE();
     db::CachedView *criar(const QString &tabela, const QString &sql);
     void chaveAoInserir(db::CachedView *v, const QString &campo);
     void chaveAoGravarNovo(db::CachedView *v, const QString &campo);

@@ -287,13 +287,19 @@ TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
         vistas << nome;
     });
     EXPECT_EQ(vistas.first(), QStringLiteral("cdsImportador"));
-    EXPECT_EQ(vistas.last(), QStringLiteral("cdsUsuarioPermissao"));
+    // The NCM attribute lists and the fiscal document kinds come after the
+    // users' rights, the last of the data module's own tables.
+    EXPECT_EQ(vistas.mid(vistas.indexOf(QStringLiteral("cdsUsuarioPermissao"))),
+              QStringList({"cdsUsuarioPermissao", "cdsNCM_Atributo", "cdsNCM_Destaque", "cdsTipoDocumentoFiscal"}));
     for (CachedView *v : outro.visoesIniciais())
         EXPECT_TRUE(v->isOpen()) << v->objectName().toStdString();
+    // The process tree and the templates are read when a window asks for them.
     EXPECT_FALSE(outro.cdsProcesso->isOpen());
     // The change log grows with every change: its views wait for the analyzer.
     for (CachedView *v : {outro.cdsLog, outro.cdsLog_PRE, outro.cdsLOG_POS})
         EXPECT_FALSE(v->isOpen()) << v->objectName().toStdString();
+    EXPECT_FALSE(outro.cdsProcesso_DUE->isOpen());
+    EXPECT_FALSE(outro.cdsPadrao_DUE->isOpen());
 }
 
 TEST_F(TDMTest, CancelledNewUserLeavesNoRightForTheNextOne)

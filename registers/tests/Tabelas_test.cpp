@@ -330,8 +330,12 @@ TEST(PrimeiroInicio, DefaultDatabaseHoldsThePublicTables)
     EXPECT_EQ(valor("select DESCRICAO from VIA where CODIGO = 1"), QStringLiteral("MARITIMA"));
     EXPECT_EQ(valor("select DESCRICAO from TB_INCOTERMS where CODIGO = 'FOB'"), QStringLiteral("FREE ON BOARD"));
     EXPECT_EQ(valor("select count(*) from TB_INCOTERMS"), QStringLiteral("14"));
-    EXPECT_EQ(valor("select DESCRICAO from TB_TIPO_DOCUMENTO_FISCAL where CODIGO = 1"), QStringLiteral("Com NF-e"));
+    EXPECT_EQ(valor("select list(CODIGO || ' ' || DESCRICAO, '|') from "
+                    "(select * from TB_TIPO_DOCUMENTO_FISCAL order by CODIGO)"),
+              QStringLiteral("1 Com NF-e|2 Com nota fiscal formulário|3 Sem nota fiscal"));
     EXPECT_EQ(valor("select DESCRICAO from TB_FORMA_EXPORTACAO where CODIGO = '1001'"), QStringLiteral("Por conta própria"));
     // Tables with no public source start empty.
     EXPECT_EQ(valor("select count(*) from TB_RECINTO"), QStringLiteral("0"));
+    for (const char *t : {"TB_OPERACAO_POSTERIORI", "TB_OPERACAO_EMB_ANTECIPADO", "TB_OPERACAO_SIT_ESPECIAIS"})
+        EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t))).toInt(), 0) << t;
 }
