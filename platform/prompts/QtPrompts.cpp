@@ -18,8 +18,33 @@ QWidget *janelaAtiva()
 {
     if (QWidget *w = QApplication::activeModalWidget())
         return w;
-    return QApplication::activeWindow();
+    QWidget *w = QApplication::activeWindow();
+    return qobject_cast<TfrmAlerta *>(w) ? nullptr : w;
 }
+
+// The progress window stays on top of every window, so a question or message
+// raised inside its loop would open under it: while one shows, the progress
+// windows step aside, and come back when it is answered.
+class AfastarProgresso {
+public:
+    AfastarProgresso()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *a = qobject_cast<TfrmAlerta *>(w); a && a->isVisible()) {
+                a->hide();
+                m_afastadas << a;
+            }
+    }
+    ~AfastarProgresso()
+    {
+        for (const QPointer<TfrmAlerta> &a : std::as_const(m_afastadas))
+            if (a)
+                a->show();
+    }
+
+private:
+    QList<QPointer<TfrmAlerta>> m_afastadas;
+};
 
 QMessageBox::StandardButton paraQt(Botao b)
 {
@@ -36,7 +61,10 @@ QMessageBox::StandardButton paraQt(Botao b)
 
 Botao QtPrompts::mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes, Botao padrao)
 {
+    const AfastarProgresso afastar;
     QMessageBox box(janelaAtiva());
+    // Texts can be selected and copied (Ctrl+C copies the whole box too).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setWindowTitle(titulo);
     box.setText(texto);
     switch (icone) {
@@ -73,6 +101,7 @@ Botao QtPrompts::mensagem(Icone icone, const QString &titulo, const QString &tex
 std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &rotulo, const QString &valor,
                                           bool senha)
 {
+    const AfastarProgresso afastar;
     bool ok = false;
     const QString texto = QInputDialog::getText(janelaAtiva(), titulo, rotulo,
                                                 senha ? QLineEdit::Password : QLineEdit::Normal, valor, &ok);
@@ -83,16 +112,19 @@ std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &
 
 QString QtPrompts::abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro)
 {
+    const AfastarProgresso afastar;
     return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro);
 }
 
 QString QtPrompts::salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro)
 {
+    const AfastarProgresso afastar;
     return QFileDialog::getSaveFileName(janelaAtiva(), titulo, caminho, filtro);
 }
 
 QString QtPrompts::escolherPasta(const QString &titulo, const QString &pasta)
 {
+    const AfastarProgresso afastar;
     return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta);
 }
 

@@ -401,6 +401,7 @@ void TfrmTabela::montar()
     barra->addStretch();
     m_barra = new BarraRegistro(m_visao, prompts, this);
     m_barra->setObjectName(u"barraRegistro"_s);
+    m_barra->protegerJanela(this);
     using E = BarraRegistro::Estilo;
     m_barra->adicionar(AcaoRegistro::Anterior, "btnAnterior", u"Registro anterior"_s, E::Ferramenta);
     m_barra->adicionar(AcaoRegistro::Proximo, "btnProximo", u"Próximo registro"_s, E::Ferramenta);
@@ -572,6 +573,7 @@ void TfrmTabela::ligarColunas(QTableView *grade, const QVector<ColunaJanela> &co
         QHeaderView *h = grade->horizontalHeader();
         h->moveSection(h->visualIndex(c), i);
     }
+    ajustarColunas(grade);
 }
 
 void TfrmTabela::pesquisar()
