@@ -161,6 +161,8 @@ protected:
             const QString t = m_edit->text();
             m_edit->setInputMask(kMascaraData);
             m_edit->setText(t);
+            if (t.isEmpty())
+                m_edit->setCursorPosition(0);
             QTimer::singleShot(0, m_edit, [e = QPointer<QLineEdit>(m_edit)] {
                 if (e && e->text().remove(QLatin1Char('/')).trimmed().isEmpty())
                     e->setCursorPosition(0);
@@ -219,11 +221,13 @@ std::optional<QDate> lerData(const QString &texto)
     const QString t = texto.trimmed();
     if (t.isEmpty())
         return QDate();
-    static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    // With the slashes, or the eight digits alone.
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$|^(\\d{2})(\\d{2})(\\d{4})$"));
     const auto m = forma.match(t);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const int p = m.captured(1).isEmpty() ? 4 : 1;
+    const QDate d(m.captured(p + 2).toInt(), m.captured(p + 1).toInt(), m.captured(p).toInt());
     if (!d.isValid())
         return std::nullopt;
     return d;

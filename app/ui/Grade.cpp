@@ -4,6 +4,7 @@
 #include "platform/db/ViewModel.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -67,13 +68,18 @@ class AjusteColunas : public QObject {
 public:
     AjusteColunas(QTableView *grade) : QObject(grade), m_grade(grade)
     {
+        setObjectName(QStringLiteral("ajusteColunas"));
         grade->installEventFilter(this);
+        // The viewport's own size is final only once it was resized itself.
+        grade->viewport()->installEventFilter(this);
         QHeaderView *h = grade->horizontalHeader();
         h->setSectionResizeMode(QHeaderView::Interactive);
         h->setStretchLastSection(false);
         h->setResizeContentsPrecision(100);
         connect(h, &QHeaderView::sectionResized, this, [this](int coluna, int, int largura) {
-            if (!m_ajustando && m_grade->isVisible())
+            // Only a width the user drags is kept; the header resizes
+            // sections itself when columns are shown or moved.
+            if (!m_ajustando && m_grade->isVisible() && (QGuiApplication::mouseButtons() & Qt::LeftButton))
                 guardar(coluna, largura);
         });
         QAbstractItemModel *m = grade->model();
@@ -126,7 +132,7 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == m_grade && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        if ((o == m_grade && e->type() == QEvent::Show) || (o == m_grade->viewport() && e->type() == QEvent::Resize))
             ajustar();
         return false;
     }
@@ -277,8 +283,9 @@ void definirGuardaDeLinha(db::CachedView &visao, std::function<bool()> guarda)
 
 void ajustarColunas(QTableView *grade)
 {
-    if (auto *a = grade->findChild<AjusteColunas *>(QString(), Qt::FindDirectChildrenOnly))
-        a->sujar();
+    // Found by name: the class has no meta-object of its own to be cast to.
+    if (auto *a = grade->findChild<QObject *>(QStringLiteral("ajusteColunas"), Qt::FindDirectChildrenOnly))
+        static_cast<AjusteColunas *>(a)->sujar();
 }
 
 void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &colunas)

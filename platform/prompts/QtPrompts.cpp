@@ -57,6 +57,10 @@ QMessageBox::StandardButton paraQt(Botao b)
     }
 }
 
+// Qt's own file dialog speaks the program's language (its Portuguese
+// translation is loaded); a desktop's native one may not.
+constexpr QFileDialog::Options kOpcoesArquivo = QFileDialog::DontUseNativeDialog;
+
 } // namespace
 
 Botao QtPrompts::mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes, Botao padrao)
@@ -113,19 +117,19 @@ std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &
 QString QtPrompts::abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro)
 {
     const AfastarProgresso afastar;
-    return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro);
+    return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro, nullptr, kOpcoesArquivo);
 }
 
 QString QtPrompts::salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro)
 {
     const AfastarProgresso afastar;
-    return QFileDialog::getSaveFileName(janelaAtiva(), titulo, caminho, filtro);
+    return QFileDialog::getSaveFileName(janelaAtiva(), titulo, caminho, filtro, nullptr, kOpcoesArquivo);
 }
 
 QString QtPrompts::escolherPasta(const QString &titulo, const QString &pasta)
 {
     const AfastarProgresso afastar;
-    return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta);
+    return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta, QFileDialog::ShowDirsOnly | kOpcoesArquivo);
 }
 
 namespace {
