@@ -133,11 +133,24 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if ((o == m_grade && e->type() == QEvent::Show) || (o == m_grade->viewport() && e->type() == QEvent::Resize))
-            ajustar();
+            adiarAjuste();
         return false;
     }
 
 private:
+    // Once the layout has settled: resizing columns inside a resize may show
+    // or hide a scroll bar and resize the viewport again.
+    void adiarAjuste()
+    {
+        if (m_adiado)
+            return;
+        m_adiado = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_adiado = false;
+            ajustar();
+        }, Qt::QueuedConnection);
+    }
+
     // The widest text among the first rows (enough to judge a column).
     int larguraConteudo(int coluna) const
     {
@@ -204,6 +217,7 @@ private:
     QHash<int, int> m_conteudo;
     bool m_sujo = true;
     bool m_ajustando = false;
+    bool m_adiado = false;
 };
 
 void legendar(QTableView *grade)

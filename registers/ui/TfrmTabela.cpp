@@ -483,7 +483,7 @@ void TfrmTabela::montar()
             m_importar->setVisible(false);
     }
 
-    resize(640, 480);
+    resize(900, 560); // room for a code, its description and the other columns
 }
 
 void TfrmTabela::montarConversao(QFormLayout *form)
