@@ -1,5 +1,7 @@
 #include "app/core/Texto.h"
 
+#include <QRegularExpression>
+
 namespace vestra {
 
 bool ValidarChaveAcesso(const QString &chave)
@@ -77,6 +79,70 @@ QString SubstituirCaractere(QChar c, const QString &substituto, const QString &t
     QString r = texto;
     r.replace(c, substituto);
     return r;
+}
+
+QString SomenteAlfanumericos(const QString &texto)
+{
+    QString r;
+    for (QChar c : texto) {
+        const QChar m = c.toUpper();
+        if ((m >= QLatin1Char('0') && m <= QLatin1Char('9')) || (m >= QLatin1Char('A') && m <= QLatin1Char('Z')))
+            r += m;
+    }
+    return r;
+}
+
+namespace {
+
+int digitoModulo11(const QString &base, int pesoInicial)
+{
+    int soma = 0, peso = pesoInicial;
+    for (QChar c : base) {
+        soma += (c.unicode() - 48) * peso;
+        peso = peso == 2 ? 9 : peso - 1;
+    }
+    const int r = soma % 11;
+    return r < 2 ? 0 : 11 - r;
+}
+
+bool repetido(const QString &t)
+{
+    return t.count(t.at(0)) == t.size();
+}
+
+} // namespace
+
+bool ValidarCnpj(const QString &cnpj)
+{
+    QString t;
+    for (QChar c : cnpj)
+        if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('-') && !c.isSpace())
+            t += c.toUpper();
+    static const QRegularExpression forma(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
+    if (!forma.match(t).hasMatch() || repetido(t))
+        return false;
+    const int d1 = digitoModulo11(t.left(12), 5);
+    const int d2 = digitoModulo11(t.left(12) + QChar(u'0' + d1), 6);
+    return t.at(12).unicode() - u'0' == d1 && t.at(13).unicode() - u'0' == d2;
+}
+
+bool ValidarCpf(const QString &cpf)
+{
+    QString t;
+    for (QChar c : cpf)
+        if (c != QLatin1Char('.') && c != QLatin1Char('-') && !c.isSpace())
+            t += c;
+    static const QRegularExpression forma(QStringLiteral("^[0-9]{11}$"));
+    if (!forma.match(t).hasMatch() || repetido(t))
+        return false;
+    auto digito = [&t](int n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += (t.at(i).unicode() - u'0') * (n + 1 - i);
+        const int r = soma % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return t.at(9).unicode() - u'0' == digito(9) && t.at(10).unicode() - u'0' == digito(10);
 }
 
 } // namespace vestra

@@ -23,4 +23,16 @@ QString RemoverEspacos(const QString &texto);
 QString SomenteNumeros(const QString &texto);
 QString SubstituirCaractere(QChar c, const QString &substituto, const QString &texto);
 
+// What a CNPJ may hold: digits and, since the alphanumeric CNPJ, letters
+// (upper case); punctuation of masks and blanks are dropped.
+QString SomenteAlfanumericos(const QString &texto);
+
+// Check digits (modulus 11) of a CNPJ: twelve letters or digits and two
+// digits, each character weighing its code minus 48, so the numeric CNPJ
+// checks as it always did. Mask punctuation is ignored; a CNPJ of one
+// repeated digit is invalid.
+bool ValidarCnpj(const QString &cnpj);
+// Check digits of an 11-digit CPF; punctuation ignored, one repeated digit invalid.
+bool ValidarCpf(const QString &cpf);
+
 } // namespace vestra

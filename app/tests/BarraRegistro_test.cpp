@@ -1,11 +1,17 @@
 #include "app/core/TDM.h"
 #include "app/ui/BarraRegistro.h"
+#include "app/ui/Campos.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QTest>
 
@@ -118,3 +124,63 @@ TEST_F(Barra, AFailingActionIsReported)
 }
 
 } // namespace
+
+// The one date field: empty shows empty, an impossible date is refused with
+// a message, keeps the focus and the typing, and keeps the row from saving.
+TEST_F(Barra, DateFieldRefusesAnImpossibleDateAndKeepsIt)
+{
+    db::Connection c;
+    c.open(base.params());
+    c.executeDirect(QStringLiteral("insert into CLIENTES (CODIGO, NOME_RES) values (1, 'ACME')"));
+    c.close();
+    db::CachedView &v = *dm->cdsClientes;
+    v.refresh();
+    BarraRegistro barra(v, prompts, &janela);
+    barra.adicionar(AcaoRegistro::Salvar, "btnSalvar", QStringLiteral("Salvar"));
+    QWidget *campo = criarCampoData(&janela, QStringLiteral("dbProcuracao"), v, QStringLiteral("VENCTO_PROCURACAO"),
+                                    prompts);
+    auto *data = campo->findChild<QLineEdit *>(QStringLiteral("dbProcuracao"));
+    auto *outro = new QLineEdit(&janela);
+    auto *layout = new QVBoxLayout(&janela);
+    for (QWidget *w : {static_cast<QWidget *>(&barra), campo, static_cast<QWidget *>(outro)})
+        layout->addWidget(w);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    outro->setFocus();
+    EXPECT_EQ(data->text(), QString()) << "no date shows empty";
+
+    data->setFocus();
+    QTest::keyClicks(data, QStringLiteral("31/02/2026"));
+    EXPECT_EQ(data->text(), QStringLiteral("31/02/2026")) << "the slashes typed follow the mask";
+    prompts.mensagem(QStringLiteral("Data inválida: 31/02/2026"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_TRUE(data->hasFocus()) << "the focus comes back";
+    EXPECT_EQ(data->text(), QStringLiteral("31/02/2026")) << "the typing is kept for correction";
+    EXPECT_TRUE(v.isNull(QStringLiteral("VENCTO_PROCURACAO")));
+    prompts.mensagem(QStringLiteral("Data inválida"));
+    barra.botao(AcaoRegistro::Salvar)->click();
+    EXPECT_EQ(v.state(), State::Editing) << "the row is not saved with a refused date";
+
+    data->selectAll();
+    QTest::keyClicks(data, QStringLiteral("28022026"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(v.value(QStringLiteral("VENCTO_PROCURACAO")).toDate(), QDate(2026, 2, 28));
+
+    // The calendar opens on the field's date, or on today when it is empty.
+    campo->findChild<QToolButton *>(QStringLiteral("dbProcuracaoCalendario"))->click();
+    auto *calendario = data->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendario, nullptr);
+    EXPECT_EQ(calendario->selectedDate(), QDate(2026, 2, 28));
+    delete calendario;
+    v.cancel();
+    v.append();
+    campo->findChild<QToolButton *>(QStringLiteral("dbProcuracaoCalendario"))->click();
+    calendario = data->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendario, nullptr);
+    EXPECT_EQ(calendario->selectedDate(), QDate::currentDate()) << "not January 1900";
+    delete calendario;
+    v.cancel();
+}

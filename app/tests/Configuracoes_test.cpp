@@ -257,3 +257,27 @@ TEST_F(Configuracoes, UsersWindowHashesPasswordsAndRefusesEmptyOrTakenNames)
                   .toString(),
               QStringLiteral("SNS"));
 }
+
+// Settings are checked before they are written: a port or a time-out that is
+// no number is refused with a message and the file keeps what it had.
+TEST_F(Configuracoes, ConnectionPageRefusesValuesItCannotUse)
+{
+    TfrmConfiguracoes janela(*shell, *dm);
+    janela.show();
+    auto *porta = filho<QLineEdit>(&janela, "edtProxyPorta");
+    QTest::keyClicks(porta, QStringLiteral("abc80"));
+    EXPECT_EQ(porta->text(), QStringLiteral("80")) << "letters cannot be typed";
+    porta->setText(QStringLiteral("abc80")); // as an old file may hold it
+    prompts.mensagem(QStringLiteral("Porta inválida: \"abc80\""));
+    filho<QPushButton>(&janela, "btnAplicarProxy")->click();
+    filho<QLineEdit>(&janela, "edtCTimeout")->setText(QStringLiteral("dez mil"));
+    prompts.mensagem(QStringLiteral("Tempo limite inválido: \"dez mil\""));
+    filho<QPushButton>(&janela, "btnAplicarWebservice")->click();
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_FALSE(QFile::exists(pasta.filePath(kArquivoTalvor))) << "nothing was written";
+
+    porta->setText(QStringLiteral("3128"));
+    prompts.mensagem(QStringLiteral("Configurações de proxy aplicada com sucesso!!"));
+    filho<QPushButton>(&janela, "btnAplicarProxy")->click();
+    EXPECT_EQ(lerTalvor(pasta.filePath(kArquivoTalvor), cofre).proxyPorta, 3128);
+}

@@ -6,6 +6,8 @@
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrincipal.h"
 #include "platform/io/IniFile.h"
+#include "platform/prompts/QtPrompts.h"
+#include "platform/prompts/TfrmAlerta.h"
 #include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -426,4 +429,36 @@ TEST(Idioma, TitlesAreTheProgramsOwnTexts)
     QApplication::setApplicationName(QStringLiteral("outro"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("outro"));
     QApplication::setApplicationName(QStringLiteral("Vestra"));
+}
+
+// The progress window stays on top of every window; a message raised inside
+// its loop must not open under it. It steps aside while the message shows.
+TEST(Progresso, MessageRaisedInsideTheLoopIsNotCoveredByTheProgressWindow)
+{
+    QtPrompts prompts;
+    auto progresso = prompts.progresso(QStringLiteral("Importando arquivo..."), 3);
+    auto alerta = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *a = qobject_cast<TfrmAlerta *>(w))
+                return a;
+        return static_cast<TfrmAlerta *>(nullptr);
+    };
+    ASSERT_NE(alerta(), nullptr);
+    EXPECT_TRUE(alerta()->isVisible());
+    bool cobre = true;
+    QString texto;
+    Qt::TextInteractionFlags selecao;
+    fixtures::quandoAparecer<QMessageBox>([&](QMessageBox *caixa) {
+        cobre = alerta()->isVisible();
+        texto = caixa->text();
+        selecao = caixa->textInteractionFlags();
+        caixa->button(QMessageBox::Ok)->click();
+    });
+    progresso->avancar();
+    prompts.avisar(QStringLiteral("Linha 3 não importada"));
+    EXPECT_EQ(texto, QStringLiteral("Linha 3 não importada"));
+    EXPECT_FALSE(cobre) << "the progress window was over the message";
+    EXPECT_TRUE(selecao & Qt::TextSelectableByMouse) << "the text can be copied";
+    EXPECT_TRUE(alerta()->isVisible()) << "and comes back once it is answered";
+    progresso->fechar();
 }

@@ -84,7 +84,8 @@ TEST_F(Sessao, SearchFindsTypedTextLiterallyAndReturnsTheChosenRow)
         QTest::keyClick(grade, Qt::Key_Return);
     });
     EXPECT_EQ(titulo, QStringLiteral("Vestra - Pesquisar"));
-    EXPECT_EQ(opcoes, (QStringList{QStringLiteral("NOME_RES"), QStringLiteral("CNPJ"), QStringLiteral("CPF")}));
+    EXPECT_EQ(opcoes, (QStringList{QStringLiteral("Nome resumido"), QStringLiteral("CNPJ"), QStringLiteral("CPF")}))
+        << "captions, not column names";
     EXPECT_EQ(codigo, QStringLiteral("1"));
 
     // "%" and "_" are characters like any other; the second column is searched when chosen.
@@ -102,6 +103,21 @@ TEST_F(Sessao, SearchFindsTypedTextLiterallyAndReturnsTheChosenRow)
             j->close();
         });
         EXPECT_EQ(linhas, c.linhas) << c.filtro;
+    }
+}
+
+// People type without accents and in any case: "sao" finds "São Paulo".
+TEST_F(Sessao, SearchIgnoresCaseAndAccents)
+{
+    dm->conexao().executeDirect(QStringLiteral("insert into CLIENTES (CODIGO, NOME_RES) values (20, 'São Paulo Café')"));
+    for (const char *filtro : {"sao", "SÃO", "cafe", "paulo caf"}) {
+        int linhas = -1;
+        pesquisarCliente([&](TfrmPesquisa *j) {
+            QTest::keyClicks(j->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), QString::fromUtf8(filtro));
+            linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
+            j->close();
+        });
+        EXPECT_EQ(linhas, 1) << filtro;
     }
 }
 

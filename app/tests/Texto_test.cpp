@@ -51,3 +51,27 @@ TEST(RotinasTexto, EdgeCases)
     EXPECT_EQ(SubstituirCaractere(QLatin1Char('-'), QStringLiteral("/"), QStringLiteral("01-02-2026")),
               QStringLiteral("01/02/2026"));
 }
+
+// Numeric and alphanumeric CNPJ (letters weigh their code minus 48), CPF.
+TEST(Identificadores, CheckDigitsOfCnpjAndCpf)
+{
+    const struct {
+        const char *valor;
+        bool cnpj;
+        bool valido;
+    } casos[] = {
+        {"11222333000181", true, true},      {"11.222.333/0001-81", true, true},
+        {"11222333000182", true, false},     {"12ABC34501DE35", true, true},
+        {"12.abc.345/01de-35", true, true},  {"12ABC34501DE36", true, false},
+        {"12ABC34501DE3A", true, false},     {"00000000000000", true, false},
+        {"1122233300018", true, false},      {"", true, false},
+        {"52998224725", false, true},        {"529.982.247-25", false, true},
+        {"52998224724", false, false},       {"11111111111", false, false},
+        {"5299822472", false, false},
+    };
+    for (const auto &c : casos) {
+        const QString v = QString::fromLatin1(c.valor);
+        EXPECT_EQ(c.cnpj ? ValidarCnpj(v) : ValidarCpf(v), c.valido) << c.valor;
+    }
+    EXPECT_EQ(SomenteAlfanumericos(QStringLiteral("12.abc.345/01de-35")), QStringLiteral("12ABC34501DE35"));
+}

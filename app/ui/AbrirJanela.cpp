@@ -98,12 +98,13 @@ void AbrirPasta(const QString &caminho)
     QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
-void abrirEndereco(const QString &endereco)
+bool abrirEndereco(const QString &endereco)
 {
     const QUrl url(endereco);
     // Only web addresses: a setting must not open local files or programs.
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-        QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(url);
+    return false;
 }
 
 } // namespace vestra

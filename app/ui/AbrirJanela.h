@@ -83,6 +83,7 @@ namespace vestra {
 
 // Opens a folder (or a web address) in the system's file browser or browser.
 void AbrirPasta(const QString &caminho);
-void abrirEndereco(const QString &endereco);
+// False when no browser took it (or it is no web address).
+bool abrirEndereco(const QString &endereco);
 
 } // namespace vestra

@@ -1,10 +1,18 @@
 #include "app/ui/BarraRegistro.h"
 
 #include "app/ui/Acao.h"
+#include "app/ui/Campos.h"
 #include "app/ui/Direitos.h"
+#include "app/ui/Grade.h"
 #include "platform/db/CachedView.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QStyleOption>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -29,6 +37,30 @@ QStyle::StandardPixmap icone(AcaoRegistro acao)
     case AcaoRegistro::Excluir: return QStyle::SP_TrashIcon;
     }
     return QStyle::SP_CustomBase;
+}
+
+// Some themes give their icons no disabled look: a disabled button must
+// look disabled all the same.
+QIcon iconeComDesabilitado(QStyle *estilo, QStyle::StandardPixmap qual)
+{
+    const QIcon base = estilo->standardIcon(qual);
+    QIcon r;
+    QStyleOption opcao;
+    for (int lado : {16, 22, 24, 32}) {
+        const QPixmap normal = base.pixmap(lado, lado);
+        if (normal.isNull())
+            continue;
+        r.addPixmap(normal, QIcon::Normal);
+        QImage cinza = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < cinza.height(); ++y)
+            for (int x = 0; x < cinza.width(); ++x) {
+                const QColor c = cinza.pixelColor(x, y);
+                const int g = qGray(c.rgb());
+                cinza.setPixelColor(x, y, QColor(g, g, g, c.alpha() / 3));
+            }
+        r.addPixmap(QPixmap::fromImage(cinza), QIcon::Disabled);
+    }
+    return r.isNull() ? base : r;
 }
 
 } // namespace
@@ -60,7 +92,7 @@ QAbstractButton *BarraRegistro::criar(AcaoRegistro acao, const char *nome, const
         auto *f = new QToolButton(pai);
         f->setText(texto);
         f->setToolTip(texto);
-        f->setIcon(pai->style()->standardIcon(icone(acao)));
+        f->setIcon(iconeComDesabilitado(pai->style(), icone(acao)));
         f->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b = f;
     } else {
@@ -88,6 +120,9 @@ void BarraRegistro::habilitarSe(AcaoRegistro acao, std::function<bool()> condica
 
 void BarraRegistro::acionar(AcaoRegistro acao)
 {
+    // A field holding a value it refused keeps the row from being saved.
+    if (acao == AcaoRegistro::Salvar && campoRecusado(window(), m_prompts))
+        return;
     if (const auto propria = m_acoes.value(acao)) {
         propria();
         return;
@@ -132,6 +167,52 @@ void BarraRegistro::atualizar()
         const auto condicao = m_condicoes.value(it.key());
         it.value()->setEnabled(permitido(it.key()) && (!condicao || condicao()));
     }
+}
+
+void BarraRegistro::protegerJanela(QWidget *janela)
+{
+    m_janela = janela;
+    janela->installEventFilter(this);
+    definirGuardaDeLinha(m_visao, [this] { return resolverPendencia(); });
+    connect(this, &QObject::destroyed, &m_visao, [v = &m_visao] { definirGuardaDeLinha(*v, {}); });
+}
+
+bool BarraRegistro::resolverPendencia()
+{
+    if (m_visao.state() == State::Browsing || m_visao.state() == State::Closed)
+        return true;
+    if (!m_visao.isModified()) {
+        // "Editar" with nothing typed: nothing to lose.
+        executarAcao(m_prompts, [this] { m_visao.cancel(); });
+        return m_visao.state() == State::Browsing;
+    }
+    const Botao resposta = m_prompts.mensagem(Icone::Pergunta, QStringLiteral("Atenção"),
+                                              QStringLiteral("Deseja salvar as alterações?"),
+                                              BotaoSim | BotaoNao | BotaoCancelar, BotaoSim);
+    if (resposta == BotaoSim)
+        executarAcao(m_prompts, [this] { acionar(AcaoRegistro::Salvar); });
+    else if (resposta == BotaoNao)
+        // The answer was given: the window's own "Deseja cancelar?" is not asked again.
+        executarAcao(m_prompts, [this] { m_visao.cancel(); });
+    return m_visao.state() == State::Browsing;
+}
+
+bool BarraRegistro::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto != m_janela || m_visao.state() == State::Browsing || m_visao.state() == State::Closed)
+        return QWidget::eventFilter(objeto, evento);
+    if (evento->type() == QEvent::Close) {
+        if (!resolverPendencia()) {
+            evento->ignore();
+            return true;
+        }
+    } else if (evento->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Escape) {
+        // Esc leaves the window the way the title-bar button does, question included.
+        m_janela->close();
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 void BarraRegistro::aplicarDireitos(Shell &shell, const QString &registro, QWidget *pesquisar)

@@ -61,6 +61,18 @@ public:
     // changes state, rows or current row.
     void atualizar();
 
+    // An unsaved edit is never dropped without asking: closing `janela`
+    // (title-bar button, "Sair", Esc) or moving a grid to another row asks
+    // "Deseja salvar as alterações?"; Sim saves through the bar's Salvar,
+    // Não cancels through its Cancelar, Cancelar stays where the user was.
+    void protegerJanela(QWidget *janela);
+    // The same question, answered; true when the view is left browsing
+    // (nothing to ask, saved or discarded), false to stay.
+    bool resolverPendencia();
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     void acionar(AcaoRegistro acao);
     bool permitido(AcaoRegistro acao) const;
@@ -71,6 +83,7 @@ private:
     QHash<AcaoRegistro, QAbstractButton *> m_botoes;
     QHash<AcaoRegistro, std::function<void()>> m_acoes;
     QHash<AcaoRegistro, std::function<bool()>> m_condicoes;
+    QWidget *m_janela = nullptr;
 };
 
 } // namespace vestra

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
+class QDate;
+class QWidget;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,7 +21,27 @@ namespace db {
 class CachedView;
 }
 
+// On a number column the edit takes only what the column holds (digits, a
+// sign, a decimal comma); on a date column it is the date field below; on a
+// text column no more than its size.
 void ligarCampo(QLineEdit *edit, db::CachedView &visao, const QString &campo, Prompts &prompts);
+
+// The date field of the whole program: empty shows empty, typing follows the
+// mask "dd/mm/aaaa", an impossible date is refused with a message and keeps
+// the focus (the row cannot be saved meanwhile), and the calendar button
+// opens on the field's date or on today. The edit is named `nome`, its
+// button `nome` + "Calendario".
+QWidget *criarCampoData(QWidget *pai, const QString &nome, db::CachedView &visao, const QString &campo,
+                        Prompts &prompts);
+
+// "dd/mm/aaaa" as a date: nothing for an impossible date, an invalid QDate
+// for an empty text.
+std::optional<QDate> lerData(const QString &texto);
+
+// The first field of `janela` holding a value it refused, after telling the
+// user why and giving it the focus; null when every field is fine. Saving
+// checks this first.
+QWidget *campoRecusado(QWidget *janela, Prompts &prompts);
 void ligarCampo(QPlainTextEdit *edit, db::CachedView &visao, const QString &campo, Prompts &prompts);
 // Checked = `marcado`, unchecked = `desmarcado`.
 void ligarCampo(QCheckBox *caixa, db::CachedView &visao, const QString &campo, Prompts &prompts,

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace vestra {
@@ -381,6 +383,11 @@ QWidget *TfrmConfiguracoes::paginaConexao()
     layout->addWidget(ws);
     layout->addStretch();
 
+    // Numbers only: typing anything else is refused at once.
+    m_proxyPorta->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), m_proxyPorta));
+    for (QLineEdit *e : {m_cTimeout, m_rTimeout, m_sTimeout})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+
     conectar(aplicarProxy_, p, [this] { aplicarProxy(); });
     conectar(aplicarWs, p, [this] { aplicarWebservice(); });
     return pagina;
@@ -406,8 +413,32 @@ void TfrmConfiguracoes::lerTalvor()
     m_ambiente->setText(io::lerIni(ini, QStringLiteral("CONEXAO"), QStringLiteral("AMBIENTE")));
 }
 
+namespace {
+
+// An empty text or a whole number from `minimo` to `maximo`.
+bool numeroValido(const QString &texto, qint64 minimo, qint64 maximo)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return true;
+    static const QRegularExpression digitos(QStringLiteral("^\\d{1,10}$"));
+    if (!digitos.match(t).hasMatch())
+        return false;
+    const qint64 n = t.toLongLong();
+    return n >= minimo && n <= maximo;
+}
+
+} // namespace
+
 void TfrmConfiguracoes::aplicarProxy()
 {
+    // Nothing is written until every value is one the program can use.
+    if (!numeroValido(m_proxyPorta->text(), 1, 65535)) {
+        m_shell.prompts().avisar(QStringLiteral("Porta inválida: \"%1\". Informe um número de 1 a 65535.")
+                                     .arg(m_proxyPorta->text()));
+        m_proxyPorta->setFocus();
+        return;
+    }
     QString senha = m_proxySenha->text();
     if (senha.isEmpty())
         senha = m_shell.cofre().ler(kSegredoProxy).value_or(QString());
@@ -420,6 +451,13 @@ void TfrmConfiguracoes::aplicarProxy()
 
 void TfrmConfiguracoes::aplicarWebservice()
 {
+    for (QLineEdit *e : {m_cTimeout, m_rTimeout, m_sTimeout})
+        if (!numeroValido(e->text(), 1, 999999999)) {
+            m_shell.prompts().avisar(
+                QStringLiteral("Tempo limite inválido: \"%1\". Informe um número de milissegundos.").arg(e->text()));
+            e->setFocus();
+            return;
+        }
     gravarWebservice(talvor(), m_cTimeout->text(), m_rTimeout->text(), m_sTimeout->text(), m_ambiente->text());
     m_shell.prompts().mensagem(Icone::Informacao, QStringLiteral("Config. Proxy"),
                                QStringLiteral("Configurações de Webservice aplicada com sucesso!!"));

@@ -63,11 +63,11 @@ TfrmPesquisa::TfrmPesquisa(Shell &shell, db::CachedView &cdsPesquisa, int coluna
     m_grade->installEventFilter(this);
     layout->addWidget(m_grade, 1);
 
-    // The radio group: the titles of the grid's first n columns, side by side.
+    // The radio group: the captions of the grid's first n columns, side by side.
     auto *modelo = m_grade->model();
     const int n = qMin(m_colunas, modelo->columnCount());
     for (int i = 0; i < n; ++i) {
-        auto *opcao = new QRadioButton(modelo->headerData(i, Qt::Horizontal).toString().toUpper(), grupo);
+        auto *opcao = new QRadioButton(modelo->headerData(i, Qt::Horizontal).toString(), grupo);
         opcao->setObjectName(QStringLiteral("rgPesquisar_%1").arg(i));
         m_opcoes->addButton(opcao, i);
         opcoesLayout->addWidget(opcao, 0, i);

@@ -5,7 +5,9 @@
 #include "app/ui/Acao.h"
 
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +53,11 @@ TfrmPrimeiroAdministrador::TfrmPrimeiroAdministrador(Shell &shell, db::Connectio
     layout->addLayout(botoes);
 
     setWindowTitle(QStringLiteral("Vestra - Primeiro administrador"));
+    // Wide enough for its whole title, and in the middle of the screen.
+    setMinimumWidth(qMax(460, fontMetrics().horizontalAdvance(windowTitle()) + 160));
+    adjustSize();
+    if (QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
     conectar(criar, m_shell.prompts(), [this] { this->criar(); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

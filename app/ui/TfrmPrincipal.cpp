@@ -112,7 +112,7 @@ void TfrmPrincipal::montarMenu()
     m_acoes.insert(QStringLiteral("Sair2"), [](TfrmPrincipal &p) { p.close(); });
     m_acoes.insert(QStringLiteral("Sobre1"), [](TfrmPrincipal &) { AbrirJanela(frmSobre, QStringLiteral("About")); });
     m_acoes.insert(QStringLiteral("Homepage1"),
-                   [](TfrmPrincipal &p) { abrirEndereco(enderecoHomepage(p.shell().vestraIni())); });
+                   [](TfrmPrincipal &p) { p.abrirHomepage(); });
     const struct {
         const char *item;
         const char *programa;
@@ -325,7 +325,7 @@ void TfrmPrincipal::keyPressEvent(QKeyEvent *e)
 bool TfrmPrincipal::eventFilter(QObject *o, QEvent *e)
 {
     if (o->objectName() == QLatin1String("imgSite") && e->type() == QEvent::MouseButtonDblClick) {
-        executarAcao(m_shell.prompts(), [this] { abrirEndereco(enderecoHomepage(m_shell.vestraIni())); });
+        executarAcao(m_shell.prompts(), [this] { abrirHomepage(); });
         return true;
     }
     return QDialog::eventFilter(o, e);
@@ -340,6 +340,15 @@ void TfrmPrincipal::done(int r)
         });
     }
     QDialog::done(r);
+}
+
+void TfrmPrincipal::abrirHomepage()
+{
+    const QString endereco = enderecoHomepage(m_shell.vestraIni());
+    // With no browser the click would otherwise do nothing at all.
+    if (!abrirEndereco(endereco))
+        m_shell.prompts().avisar(
+            QStringLiteral("Não foi possível abrir o navegador. Acesse o endereço %1 num navegador.").arg(endereco));
 }
 
 } // namespace vestra

@@ -25,6 +25,8 @@ using AcoesMenu = QHash<QString, std::function<void(TfrmPrincipal &)>>;
 class TfrmPrincipal : public QDialog {
     Q_OBJECT
 public:
+    // Opens the homepage in the browser, or says that none could.
+    void abrirHomepage();
     TfrmPrincipal(Shell &shell, TDM &dm, AcoesMenu acoes = {}, QWidget *parent = nullptr);
 
     Shell &shell() const { return m_shell; }

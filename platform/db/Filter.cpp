@@ -36,11 +36,29 @@ Filter Filter::andAlso(const Filter &other) const
     return f;
 }
 
+namespace {
+
+// People search without accents: "sao" finds "São".
+QString semAcentos(const QString &texto)
+{
+    const QString d = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            r += c;
+    return r.toCaseFolded();
+}
+
+} // namespace
+
 bool Filter::termMatches(const FilterTerm &term, const QString &text)
 {
     if (term.match == FilterTerm::Match::Equals)
         return text.compare(term.value, Qt::CaseInsensitive) == 0;
-    return text.contains(term.value, Qt::CaseInsensitive);
+    if (text.contains(term.value, Qt::CaseInsensitive))
+        return true;
+    return semAcentos(text).contains(semAcentos(term.value));
 }
 
 } // namespace vestra::db

@@ -6,7 +6,8 @@
 namespace vestra::db {
 
 // A local filter on a cached view, built from structured terms: typed text is
-// only ever a value to compare, never an expression. Comparisons ignore case;
+// only ever a value to compare, never an expression. Comparisons ignore case
+// (Contains also ignores accents);
 // Equals compares whole values, Contains looks for the value anywhere in the
 // column's text (what "LIKE '%x%'" means). Terms in a group must all hold;
 // the filter holds when any group does.

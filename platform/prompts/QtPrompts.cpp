@@ -18,8 +18,33 @@ QWidget *janelaAtiva()
 {
     if (QWidget *w = QApplication::activeModalWidget())
         return w;
-    return QApplication::activeWindow();
+    QWidget *w = QApplication::activeWindow();
+    return qobject_cast<TfrmAlerta *>(w) ? nullptr : w;
 }
+
+// The progress window stays on top of every window, so a question or message
+// raised inside its loop would open under it: while one shows, the progress
+// windows step aside, and come back when it is answered.
+class AfastarProgresso {
+public:
+    AfastarProgresso()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *a = qobject_cast<TfrmAlerta *>(w); a && a->isVisible()) {
+                a->hide();
+                m_afastadas << a;
+            }
+    }
+    ~AfastarProgresso()
+    {
+        for (const QPointer<TfrmAlerta> &a : std::as_const(m_afastadas))
+            if (a)
+                a->show();
+    }
+
+private:
+    QList<QPointer<TfrmAlerta>> m_afastadas;
+};
 
 QMessageBox::StandardButton paraQt(Botao b)
 {
@@ -32,11 +57,18 @@ QMessageBox::StandardButton paraQt(Botao b)
     }
 }
 
+// Qt's own file dialog speaks the program's language (its Portuguese
+// translation is loaded); a desktop's native one may not.
+constexpr QFileDialog::Options kOpcoesArquivo = QFileDialog::DontUseNativeDialog;
+
 } // namespace
 
 Botao QtPrompts::mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes, Botao padrao)
 {
+    const AfastarProgresso afastar;
     QMessageBox box(janelaAtiva());
+    // Texts can be selected and copied (Ctrl+C copies the whole box too).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setWindowTitle(titulo);
     box.setText(texto);
     switch (icone) {
@@ -73,6 +105,7 @@ Botao QtPrompts::mensagem(Icone icone, const QString &titulo, const QString &tex
 std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &rotulo, const QString &valor,
                                           bool senha)
 {
+    const AfastarProgresso afastar;
     bool ok = false;
     const QString texto = QInputDialog::getText(janelaAtiva(), titulo, rotulo,
                                                 senha ? QLineEdit::Password : QLineEdit::Normal, valor, &ok);
@@ -83,17 +116,20 @@ std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &
 
 QString QtPrompts::abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro)
 {
-    return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro);
+    const AfastarProgresso afastar;
+    return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro, nullptr, kOpcoesArquivo);
 }
 
 QString QtPrompts::salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro)
 {
-    return QFileDialog::getSaveFileName(janelaAtiva(), titulo, caminho, filtro);
+    const AfastarProgresso afastar;
+    return QFileDialog::getSaveFileName(janelaAtiva(), titulo, caminho, filtro, nullptr, kOpcoesArquivo);
 }
 
 QString QtPrompts::escolherPasta(const QString &titulo, const QString &pasta)
 {
-    return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta);
+    const AfastarProgresso afastar;
+    return QFileDialog::getExistingDirectory(janelaAtiva(), titulo, pasta, QFileDialog::ShowDirsOnly | kOpcoesArquivo);
 }
 
 namespace {

@@ -221,7 +221,7 @@ TEST_F(Processos, DeletionRemovesTheProcessAndWhatHangsBelowIt)
     EXPECT_FALSE(excluir->isEnabled());
     QTest::keyClicks(filho<QLineEdit>(&janela, "edtReferencia"), QStringLiteral("EXP-1"));
     EXPECT_TRUE(excluir->isEnabled());
-    EXPECT_EQ(filho<QLabel>(&janela, "lblQtdeRE")->text(), QStringLiteral("Há 2 DU-E\\s cadastradas."));
+    EXPECT_EQ(filho<QLabel>(&janela, "lblQtdeRE")->text(), QStringLiteral("Há 2 DU-Es cadastradas."));
 
     a->prompts.mensagem(QStringLiteral("Deseja excluir esse \"Processo\", todas DU-E vinculadas a ele serão excluidas?"),
                         BotaoNao);

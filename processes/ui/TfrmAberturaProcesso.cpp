@@ -137,6 +137,7 @@ TfrmAberturaProcesso::TfrmAberturaProcesso(Shell &shell, TDM &dm, QWidget *paren
 
     auto *botoes = new QHBoxLayout;
     m_barra = new BarraRegistro(p, pr, this);
+    m_barra->protegerJanela(this);
     m_incluir = m_barra->criar(AcaoRegistro::Inserir, "btnIncluir", QStringLiteral("Incluir"), this);
     m_salvar = m_barra->criar(AcaoRegistro::Salvar, "btnSalvar", QStringLiteral("Salvar"), this);
     m_cancelar = m_barra->criar(AcaoRegistro::Cancelar, "btnCancelar", QStringLiteral("Cancelar"), this);

@@ -68,7 +68,8 @@ bool TfrmExcluirProcesso::localizar(const QString &referencia)
     }
     m_excluir->setEnabled(true);
     const int n = contarDUE(m_dm.conexao(), p.value(QStringLiteral("COD_PROCESSO")).toInt());
-    m_qtde->setText(QStringLiteral("Há %1 DU-E\\s cadastradas.").arg(n));
+    // Written as a person reads it, singular or plural.
+    m_qtde->setText(n == 1 ? QStringLiteral("Há 1 DU-E cadastrada.") : QStringLiteral("Há %1 DU-Es cadastradas.").arg(n));
     return true;
 }
 

@@ -89,9 +89,10 @@ std::optional<DadosCnpj> lerRespostaCnpj(const QByteArray &corpo)
 
 std::optional<DadosCnpj> consultarCnpj(const ConsultaCnpj &consulta, const QString &cnpj)
 {
-    // Only the 14 digits go into the address.
-    const QString digitos = removerTodos(cnpj.trimmed(), QStringLiteral("-./"));
-    static const QRegularExpression catorze(QStringLiteral("^[0-9]{14}$"));
+    // Only the 14 characters go into the address: twelve letters or digits
+    // (the alphanumeric CNPJ) and two check digits.
+    const QString digitos = removerTodos(cnpj.trimmed(), QStringLiteral("-./")).toUpper();
+    static const QRegularExpression catorze(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
     if (!catorze.match(digitos).hasMatch())
         return std::nullopt;
     const QUrl base(consulta.base);

@@ -221,11 +221,31 @@ void novoCliente(TDM &dm)
         c.setValue(QString::fromLatin1(tipo), QStringLiteral("N"));
 }
 
+// A CNPJ or CPF whose check digits do not match is saved only when the user
+// says so; "Não" is preselected.
+bool identificadorConfirmado(const CachedView &v, Prompts &prompts)
+{
+    const QString tipo = v.fieldIndex(kTipoPessoa) >= 0 ? textoChave(v.value(kTipoPessoa)) : QStringLiteral("J");
+    QString pergunta;
+    if (tipo == QLatin1String("J") && v.fieldIndex(kCnpj) >= 0 && !v.text(kCnpj).trimmed().isEmpty()
+        && !ValidarCnpj(v.text(kCnpj)))
+        pergunta = QStringLiteral("CNPJ com dígito verificador inválido. Deseja gravar assim mesmo?");
+    else if (tipo == QLatin1String("F") && v.fieldIndex(kCpf) >= 0 && !v.text(kCpf).trimmed().isEmpty()
+             && !ValidarCpf(v.text(kCpf)))
+        pergunta = QStringLiteral("CPF com dígito verificador inválido. Deseja gravar assim mesmo?");
+    if (pergunta.isEmpty())
+        return true;
+    return prompts.mensagem(Icone::Pergunta, QStringLiteral("Atenção"), pergunta, BotaoSim | BotaoNao, BotaoNao)
+           == BotaoSim;
+}
+
 Gravacao gravarCliente(TDM &dm, Prompts &prompts)
 {
     CachedView &c = *dm.cdsClientes;
     if (!editando(c))
         return Gravacao::Gravada;
+    if (!identificadorConfirmado(c, prompts))
+        return Gravacao::Recusada;
     const QString campo = campoIdentificador(textoChave(c.value(kTipoPessoa)));
     // A foreign client without EXTERIOR is checked only against itself.
     if (!c.text(campo).isEmpty()) {
@@ -288,6 +308,8 @@ Gravacao gravarRegistro(TDM &dm, Registro registro, Prompts &prompts)
     CachedView &v = visaoRegistro(dm, registro);
     if (!editando(v))
         return Gravacao::Gravada;
+    if (!identificadorConfirmado(v, prompts))
+        return Gravacao::Recusada;
     if (!v.text(kCnpj).isEmpty()) {
         const int outros = dm.conexao()
                                .queryValue(QStringLiteral("select count(*) from %1 where CNPJ = ? and %2 <> ?")
@@ -378,8 +400,9 @@ QList<LinhaClienteCsv> lerClientesCsv(const QByteArray &conteudo, const QVector<
                 valor.remove(QLatin1Char('"'));
             // Identifiers, postal code and phone are kept as digits only,
             // as the window's edits store them.
-            if (coluna == kCnpj || coluna == kCpf || coluna == QLatin1String("CEP")
-                || coluna == QLatin1String("TELEFONE"))
+            if (coluna == kCnpj)
+                valor = SomenteAlfanumericos(valor); // the alphanumeric CNPJ keeps its letters
+            else if (coluna == kCpf || coluna == QLatin1String("CEP") || coluna == QLatin1String("TELEFONE"))
                 valor = SomenteNumeros(valor);
             const int tamanho = tamanhoDe(coluna);
             if (tamanho > 0 && valor.size() > tamanho) {
@@ -397,8 +420,48 @@ QList<LinhaClienteCsv> lerClientesCsv(const QByteArray &conteudo, const QVector<
     return resultado;
 }
 
+namespace {
+
+// Passes every prompt on and keeps the text of the last message box: the
+// reason a save gave for refusing a line.
+class PromptsAnotados : public Prompts {
+public:
+    explicit PromptsAnotados(Prompts &p) : m_p(p) {}
+    QString ultima;
+    Botao mensagem(Icone icone, const QString &titulo, const QString &texto, Botoes botoes, Botao padrao) override
+    {
+        ultima = texto;
+        return m_p.mensagem(icone, titulo, texto, botoes, padrao);
+    }
+    std::optional<QString> entrada(const QString &t, const QString &r, const QString &v, bool s) override
+    {
+        return m_p.entrada(t, r, v, s);
+    }
+    QString abrirArquivo(const QString &t, const QString &p, const QString &f) override { return m_p.abrirArquivo(t, p, f); }
+    QString salvarArquivo(const QString &t, const QString &c, const QString &f) override
+    {
+        return m_p.salvarArquivo(t, c, f);
+    }
+    QString escolherPasta(const QString &t, const QString &p) override { return m_p.escolherPasta(t, p); }
+    std::unique_ptr<Progresso> progresso(const QString &t, int m, int f) override { return m_p.progresso(t, m, f); }
+
+private:
+    Prompts &m_p;
+};
+
+} // namespace
+
+QString resumoImportacao(const ResultadoImportacaoClientes &r)
+{
+    QString t = QStringLiteral("Importação concluída: %1 importados, %2 recusados.").arg(r.gravadas).arg(r.recusadas);
+    if (!r.linhasRecusadas.isEmpty())
+        t += QStringLiteral("\n\nLinhas recusadas:\n") + r.linhasRecusadas.join(QLatin1Char('\n'));
+    return t;
+}
+
 ResultadoImportacaoClientes importarClientesCsv(TDM &dm, Prompts &prompts, const QString &arquivo)
 {
+    PromptsAnotados anotados(prompts);
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(
@@ -411,6 +474,7 @@ ResultadoImportacaoClientes importarClientesCsv(TDM &dm, Prompts &prompts, const
     auto progresso = prompts.progresso(QStringLiteral("Importando arquivo..."), int(linhas.size()));
     auto recusar = [&](const LinhaClienteCsv &l, const QString &motivo) {
         ++r.recusadas;
+        r.linhasRecusadas << QStringLiteral("Linha %1: %2").arg(l.linha).arg(motivo);
         prompts.mensagem(Icone::Aviso, QStringLiteral("Atenção"),
                          QStringLiteral("Linha %1 não importada: %2").arg(l.linha).arg(motivo));
     };
@@ -433,16 +497,23 @@ ResultadoImportacaoClientes importarClientesCsv(TDM &dm, Prompts &prompts, const
             preenchida = false;
         }
         if (preenchida) {
-            if (gravarCliente(dm, prompts) == Gravacao::Gravada) {
+            anotados.ultima.clear();
+            if (gravarCliente(dm, anotados) == Gravacao::Gravada) {
                 ++r.gravadas;
             } else {
                 c.cancel();
                 ++r.recusadas;
+                const QString motivo = anotados.ultima.simplified();
+                r.linhasRecusadas << QStringLiteral("Linha %1: %2")
+                                         .arg(l.linha)
+                                         .arg(motivo.isEmpty() ? QStringLiteral("não gravada") : motivo);
             }
         }
         progresso->avancar();
     }
     progresso->fechar();
+    prompts.mensagem(r.recusadas > 0 ? Icone::Aviso : Icone::Informacao, QStringLiteral("Importação de clientes"),
+                     resumoImportacao(r));
     return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // The party registers: clients (the master copy of a party) and the
 // importer, exporter and manufacturer registers the declarations pick from.
 // Saving a client copies it into the registers its type flags name.
@@ -107,11 +109,17 @@ QList<LinhaClienteCsv> lerClientesCsv(const QByteArray &conteudo, const QVector<
 struct ResultadoImportacaoClientes {
     int gravadas = 0;
     int recusadas = 0; // duplicates and lines that could not be read
+    QStringList linhasRecusadas; // "Linha N: reason", for the summary
 };
+
+// The closing summary of an import: "N importados, M recusados" and the
+// refused lines.
+QString resumoImportacao(const ResultadoImportacaoClientes &r);
 
 // Imports a clients file: each line is a new client through the client save
 // (duplicates are shown and skipped); a line that cannot be read is reported
-// with its number and not stored. Shows the progress window.
+// with its number and not stored. Shows the progress window and, at the
+// end, the summary.
 ResultadoImportacaoClientes importarClientesCsv(TDM &dm, Prompts &prompts, const QString &arquivo);
 
 } // namespace vestra

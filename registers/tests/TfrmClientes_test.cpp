@@ -86,7 +86,7 @@ TEST(MascaraCampo, ColumnMasksBecomeQtInputMasks)
 TEST_F(Clientes, IdentifierOfAnotherClientIsRefusedWithTheMessage)
 {
     clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, null, 'N', 'N', 'N')"));
-    clientes(QStringLiteral("(8, 'JOAO', 'JOAO', 'F', null, '12345678901', null, null, 'N', 'N', 'N')"));
+    clientes(QStringLiteral("(8, 'JOAO', 'JOAO', 'F', null, '52998224725', null, null, 'N', 'N', 'N')"));
     clientes(QStringLiteral("(9, 'FOREIGN', 'FOREIGN CO', 'E', null, null, 'FOREIGN CO', null, 'N', 'N', 'N')"));
     abrirEstacao();
     abrir();
@@ -95,7 +95,7 @@ TEST_F(Clientes, IdentifierOfAnotherClientIsRefusedWithTheMessage)
         const char *tipo;
         const char *edicao;
         const char *valor;
-    } casos[] = {{"rbTipoJ", "dbCNPJ", "11222333000181"}, {"rbTipoF", "dbCPF", "12345678901"},
+    } casos[] = {{"rbTipoJ", "dbCNPJ", "11222333000181"}, {"rbTipoF", "dbCPF", "52998224725"},
                  {"rbTipoE", "dbExterior", "FOREIGN CO"}};
     for (const auto &c : casos) {
         botao("btnInserir")->click();
@@ -176,7 +176,7 @@ TEST_F(Clientes, SavingAgainUpdatesTheSameRegisterRows)
     clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, '1133334444', 'N', 'S', 'N')"));
     // A company without CNPJ, and an importer whose CNPJ changes between saves.
     clientes(QStringLiteral("(8, 'SEM CNPJ', 'SEM CNPJ', 'J', null, null, null, null, 'N', 'S', 'N')"));
-    clientes(QStringLiteral("(9, 'COMPRADOR', 'COMPRADOR', 'J', '99888777000166', null, null, null, 'S', 'N', 'N')"));
+    clientes(QStringLiteral("(9, 'COMPRADOR', 'COMPRADOR', 'J', '99888777000100', null, null, null, 'S', 'N', 'N')"));
     abrirEstacao();
     abrir();
 
@@ -186,7 +186,7 @@ TEST_F(Clientes, SavingAgainUpdatesTheSameRegisterRows)
             botao("btnEditar")->click();
             digitar("dbNome", QStringLiteral("NOME %1").arg(vez));
             if (codigo == 9 && vez == 2)
-                digitar("dbCNPJ", QStringLiteral("99888777000255"));
+                digitar("dbCNPJ", QStringLiteral("99888777000282"));
             botao("btnGravar")->click();
             ASSERT_EQ(dm->cdsClientes->state(), State::Browsing);
         }
@@ -201,7 +201,7 @@ TEST_F(Clientes, SavingAgainUpdatesTheSameRegisterRows)
         << "without CNPJ the row is found by the client's code";
     EXPECT_EQ(contar(QStringLiteral("IMPORTADOR")), 1);
     EXPECT_EQ(banco(QStringLiteral("select CNPJ from IMPORTADOR where CODIGO = 9")).toString(),
-              QStringLiteral("99888777000255"));
+              QStringLiteral("99888777000282"));
     EXPECT_EQ(contar(QStringLiteral("FABRICANTE")), 0);
 }
 
@@ -246,7 +246,7 @@ TEST_F(Clientes, PersonTypeShowsItsIdentifierAndEmptiesTheOther)
     EXPECT_TRUE(cpf->isVisible());
     EXPECT_FALSE(cnpj->isVisible());
     EXPECT_TRUE(c.isNull(QStringLiteral("CNPJ")));
-    digitar("dbCPF", QStringLiteral("12345678901"));
+    digitar("dbCPF", QStringLiteral("52998224725"));
     botao("rbTipoE")->click();
     EXPECT_TRUE(exterior->isVisible());
     EXPECT_TRUE(c.isNull(QStringLiteral("CPF")));
@@ -280,8 +280,11 @@ TEST_F(Clientes, CsvImportRunsEveryLineThroughTheSave)
 
     prompts.mensagem(QStringLiteral("Confirma a importação do arquivo?"), BotaoSim)
         .arquivo(QStringLiteral("CSV"), arquivo.fileName())
+        .mensagem(QStringLiteral("CNPJ com dígito verificador inválido. Deseja gravar assim mesmo?"), BotaoSim)
         .mensagem(QStringLiteral("O registro (DUPLICADO) não foi salvo!!! \n") + kDuplicado)
-        .mensagem(QStringLiteral("Linha 5 não importada: o valor do campo NUMERO"));
+        .mensagem(QStringLiteral("Linha 5 não importada: o valor do campo NUMERO"))
+        .mensagem(QStringLiteral("Importação concluída: 2 importados, 2 recusados.\n\nLinhas recusadas:\n"
+                                 "Linha 3: O registro (DUPLICADO) não foi salvo!!!"));
     botao("btnImportarCSV")->click();
     EXPECT_TRUE(prompts.atendido());
     ASSERT_EQ(prompts.progressos().size(), 1u);
@@ -382,7 +385,7 @@ TEST_F(Clientes, RightsOfTheClientRegisterHideTheirButtons)
 TEST_F(Clientes, SearchPositionsOnTheChosenClient)
 {
     clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, null, 'N', 'N', 'N')"));
-    clientes(QStringLiteral("(8, 'BETA', 'BETA SA', 'J', '99888777000166', null, null, null, 'N', 'N', 'N')"));
+    clientes(QStringLiteral("(8, 'BETA', 'BETA SA', 'J', '99888777000100', null, null, null, 'N', 'N', 'N')"));
     abrirEstacao();
     abrir();
     EXPECT_FALSE(botao("btnAnterior")->isEnabled());
@@ -414,18 +417,43 @@ TEST_F(Clientes, RefusedWriteIsReportedAndTheRowStaysForCorrection)
     EXPECT_EQ(contar(QStringLiteral("EXPORTADOR")), 0) << "nothing is copied from a client not saved";
 }
 
-TEST_F(Clientes, ProxyDatePickerShowsStoresAndEmptiesTheDate)
+TEST_F(Clientes, ProxyDateShowsStoresAndEmptiesTheDate)
 {
     clientes(QStringLiteral("(7, 'ACME', 'ACME SA', 'J', '11222333000181', null, null, null, 'N', 'N', 'N')"));
     sql(QStringLiteral("update CLIENTES set VENCTO_PROCURACAO = '2027-12-31' where CODIGO = 7"));
     abrirEstacao();
     abrir();
-    auto *data = filho<QDateEdit>(janela.get(), "dbProcuracao");
-    EXPECT_EQ(data->date(), QDate(2027, 12, 31));
+    auto *data = filho<QLineEdit>(janela.get(), "dbProcuracao");
+    EXPECT_EQ(data->text(), QStringLiteral("31/12/2027"));
     botao("btnEditar")->click();
+    data->setFocus();
+    data->selectAll();
     QTest::keyClick(data, Qt::Key_Delete);
+    QTest::keyClick(data, Qt::Key_Return);
     EXPECT_TRUE(dm->cdsClientes->isNull(QStringLiteral("VENCTO_PROCURACAO")));
-    EXPECT_EQ(data->text().trimmed(), QString()) << "no date shows blank";
-    data->setDate(QDate(2028, 6, 30));
+    QTest::keyClicks(data, QStringLiteral("30062028"));
+    QTest::keyClick(data, Qt::Key_Return);
     EXPECT_EQ(dm->cdsClientes->value(QStringLiteral("VENCTO_PROCURACAO")).toDate(), QDate(2028, 6, 30));
+}
+
+// A wrong check digit is saved only when the user says so; the alphanumeric CNPJ is kept as typed.
+TEST_F(Clientes, CnpjCheckDigitsAreCheckedAndLettersKept)
+{
+    abrirEstacao();
+    abrir();
+    botao("btnInserir")->click();
+    digitar("dbNomeRes", QStringLiteral("NOVA"));
+    auto *cnpj = filho<QLineEdit>(janela.get(), "dbCNPJ");
+    cnpj->setFocus();
+    cnpj->setCursorPosition(0);
+    QTest::keyClicks(cnpj, QStringLiteral("12abc34501de36"));
+    EXPECT_EQ(dm->cdsClientes->text(QStringLiteral("CNPJ")), QStringLiteral("12ABC34501DE36"));
+    prompts.mensagem(QStringLiteral("CNPJ com dígito verificador inválido. Deseja gravar assim mesmo?"), BotaoNao);
+    botao("btnGravar")->click();
+    EXPECT_EQ(dm->cdsClientes->state(), State::Inserting) << "Não keeps the row for correction";
+    cnpj->selectAll();
+    QTest::keyClicks(cnpj, QStringLiteral("12abc34501de35"));
+    botao("btnGravar")->click();
+    EXPECT_EQ(banco(QStringLiteral("select CNPJ from CLIENTES where NOME_RES = 'NOVA'")).toString(),
+              QStringLiteral("12ABC34501DE35"));
 }

@@ -5,6 +5,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "registers/ui/TfrmTabela.h"
 #include "platform/db/CachedView.h"
+#include "platform/db/ViewModel.h"
 #include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
@@ -384,4 +385,132 @@ TEST_F(Janela, CfopLinksToAllExportersAndRemovesThemOnRequest)
     // Deleting the CFOP takes its links with it.
     w("btnDeletar")->click();
     EXPECT_EQ(valor(QStringLiteral("select count(*) from CFOP_ENQUADRAMENTO")).toInt(), 0);
+}
+
+// At the size a broker works in, the list reads in one line per row: every
+// column as wide as its content and caption, the description taking what is left.
+TEST_F(Janela, GridRowsAreOneLineAndTheDescriptionTakesTheFreeWidth)
+{
+    sql(QStringLiteral("insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO) values "
+                       "(1, '09011110', '00', 'Café não torrado, não descafeinado, em grão, arábica')"));
+    abrir("TfrmCodNCM").resize(1366, 768);
+    QApplication::processEvents();
+    auto *grade = w<QTableView>("dbgTabela");
+    QHeaderView *h = grade->horizontalHeader();
+    auto *modelo = static_cast<db::ViewModel *>(grade->model());
+    const int descricao = modelo->columnOf(QStringLiteral("DESCRICAO"));
+    int soma = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!grade->isColumnHidden(c)) {
+            soma += h->sectionSize(c);
+            const QString titulo = modelo->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(h->sectionSize(c), grade->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString();
+        }
+    EXPECT_EQ(soma, grade->viewport()->width()) << "no empty band beside the columns";
+    EXPECT_GT(h->sectionSize(descricao), grade->fontMetrics().horizontalAdvance(
+                                             modelo->index(0, descricao).data().toString()));
+    EXPECT_FALSE(grade->wordWrap());
+    EXPECT_LT(grade->rowHeight(0), 2 * grade->fontMetrics().height()) << "one line per row";
+
+    // A width the user sets is kept for the window on this workstation.
+    const int ncm = modelo->columnOf(QStringLiteral("NCM"));
+    const int borda = h->sectionViewportPosition(ncm) + h->sectionSize(ncm) - 1;
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(borda, 5));
+    QTest::mouseMove(h->viewport(), QPoint(borda + 40, 5));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(borda + 40, 5));
+    const int arrastada = h->sectionSize(ncm);
+    EXPECT_NE(arrastada, 0);
+    janela.reset();
+    abrir("TfrmCodNCM").resize(1366, 768);
+    QApplication::processEvents();
+    EXPECT_EQ(w<QTableView>("dbgTabela")->horizontalHeader()->sectionSize(ncm), arrastada);
+}
+
+TEST_F(Janela, CurrentRowIsSelectedAndInSightWhereverTheSearchLands)
+{
+    for (int i = 1; i <= 800; ++i)
+        sql(QStringLiteral("insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO) values (?, ?, '00', ?)"),
+            {i, QStringLiteral("%1").arg(9000000 + i, 8, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(i)});
+    abrir("TfrmCodNCM").resize(1366, 768);
+    QApplication::processEvents();
+    auto *grade = w<QTableView>("dbgTabela");
+    escolherNaPesquisa({QStringLiteral("09000748")});
+    w("btnPesquisar")->click();
+    QApplication::processEvents();
+    auto emVista = [grade](int linha) {
+        const QRect r = grade->visualRect(grade->model()->index(linha, grade->horizontalHeader()->logicalIndex(0)));
+        return grade->currentIndex().row() == linha && grade->selectionModel()->isRowSelected(linha)
+               && grade->viewport()->rect().contains(r);
+    };
+    EXPECT_EQ(dm->cdsNCM->currentIndex(), 747);
+    EXPECT_TRUE(emVista(747));
+    w("btnProximo")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(emVista(748));
+    dm->cdsNCM->first();
+    QApplication::processEvents();
+    EXPECT_TRUE(emVista(0));
+}
+
+// Leaving a window or a row with an unsaved edit asks; nothing typed is lost silently.
+TEST_F(Janela, UnsavedEditAsksBeforeTheWindowOrTheRowIsLeft)
+{
+    sql(QStringLiteral("insert into TB_PAISES (CODIGO, DESCRICAO) values ('013', 'Afeganistão')"));
+    sql(QStringLiteral("insert into TB_PAISES (CODIGO, DESCRICAO) values ('105', 'Brasil')"));
+    const QString pergunta = QStringLiteral("Atenção|Deseja salvar as alterações?");
+    auto descricao = [this] { return valor(QStringLiteral("select DESCRICAO from TB_PAISES where CODIGO = '013'")).toString(); };
+    abrir("TfrmPaises");
+    auto editar = [this](const QString &texto) {
+        w("btnEditar")->click();
+        QTest::keyClicks(w<QLineEdit>("dbDESCRICAO"), texto);
+    };
+
+    editar(QStringLiteral(" 1"));
+    prompts.mensagem(pergunta, BotaoCancelar);
+    janela->close();
+    EXPECT_TRUE(janela->isVisible()) << "Cancelar keeps the window";
+    EXPECT_EQ(dm->cdsPais->state(), CachedView::State::Editing);
+
+    // The grid does not move off the row being edited either.
+    prompts.mensagem(pergunta, BotaoCancelar);
+    auto *grade = w<QTableView>("dbgTabela");
+    grade->setCurrentIndex(grade->model()->index(1, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(dm->cdsPais->currentIndex(), 0);
+    EXPECT_EQ(grade->currentIndex().row(), 0);
+
+    prompts.mensagem(pergunta, BotaoNao);
+    QTest::keyClick(w<QLineEdit>("dbDESCRICAO"), Qt::Key_Escape);
+    EXPECT_FALSE(janela->isVisible()) << "Esc leaves after the answer";
+    EXPECT_EQ(descricao(), QStringLiteral("Afeganistão")) << "Não discards";
+    EXPECT_EQ(dm->cdsPais->state(), CachedView::State::Browsing);
+
+    janela.reset();
+    abrir("TfrmPaises");
+    editar(QStringLiteral(" 2"));
+    prompts.mensagem(pergunta, BotaoSim);
+    janela->close();
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_EQ(descricao(), QStringLiteral("Afeganistão 2")) << "Sim saves";
+
+    // "Editar" with nothing typed has nothing to ask.
+    janela.reset();
+    abrir("TfrmPaises");
+    w("btnEditar")->click();
+    janela->close();
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_TRUE(prompts.atendido());
+}
+
+// A number column takes only what it can hold: "12x3" cannot be typed.
+TEST_F(Janela, IntegerCodeTakesOnlyDigits)
+{
+    abrir("TfrmMoeda");
+    w("btnInserir")->click();
+    auto *codigo = w<QLineEdit>("dbCODIGO");
+    QTest::keyClicks(codigo, QStringLiteral("12x3"));
+    EXPECT_EQ(codigo->text(), QStringLiteral("123"));
+    EXPECT_EQ(dm->cdsMoeda->value(QStringLiteral("CODIGO")).toInt(), 123);
+    QTest::keyClicks(w<QLineEdit>("dbSIMBOLO"), QStringLiteral("abcd"));
+    EXPECT_EQ(w<QLineEdit>("dbSIMBOLO")->text(), QStringLiteral("abc")) << "text columns stop at their size";
 }

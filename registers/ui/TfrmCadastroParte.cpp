@@ -30,7 +30,8 @@ using State = db::CachedView::State;
 
 namespace {
 
-const QString kMascaraCnpj = QStringLiteral("99\\.999\\.999\\/9999-99;0;_");
+// Letters and digits in the first twelve places: the alphanumeric CNPJ.
+const QString kMascaraCnpj = QStringLiteral(">aa\\.aaa\\.aaa\\/aaaa-99;0;_");
 
 QPushButton *botao(QWidget *pai, const char *nome, const QString &texto)
 {
@@ -202,6 +203,7 @@ void TfrmCadastroParte::montar()
     ++linha;
     auto *identificador = new QHBoxLayout;
     m_cnpj = mascarada("dbCNPJ", QStringLiteral("CNPJ"), kMascaraCnpj);
+    m_cnpj->setMinimumWidth(m_cnpj->fontMetrics().horizontalAdvance(QStringLiteral("WW.WWW.WWW/WWWW-00")) + 16);
     m_cpf = edicao("dbCPF", QStringLiteral("CPF"));
     m_cpf->setMaxLength(14);
     m_exterior = edicao("dbExterior", QStringLiteral("EXTERIOR"));
@@ -238,6 +240,7 @@ void TfrmCadastroParte::montar()
 
     auto *botoes = new QHBoxLayout;
     m_barra = new BarraRegistro(v, pr, this);
+    m_barra->protegerJanela(this);
     m_primeiro = m_barra->criar(AcaoRegistro::Primeiro, "btnPrimeiro", QStringLiteral("Primeiro"), this);
     m_anterior = m_barra->criar(AcaoRegistro::Anterior, "btnAnterior", QStringLiteral("Anterior"), this);
     m_proximo = m_barra->criar(AcaoRegistro::Proximo, "btnProximo", QStringLiteral("Proximo"), this);

@@ -61,6 +61,7 @@ void TfrmClientes::montar()
 
     auto *topo = new QHBoxLayout;
     m_barra = new BarraRegistro(c, pr, this);
+    m_barra->protegerJanela(this);
     m_inserir = m_barra->criar(AcaoRegistro::Inserir, "btnInserir", QStringLiteral("&Inserir"), this);
     m_editar = m_barra->criar(AcaoRegistro::Editar, "btnEditar", QStringLiteral("E&ditar"), this);
     m_gravar = m_barra->criar(AcaoRegistro::Salvar, "btnGravar", QStringLiteral("&Gravar"), this);
@@ -159,9 +160,8 @@ void TfrmClientes::montar()
     ++linha;
     m_contato = edicao("dbContato", QStringLiteral("CONTATO"));
     QLineEdit *telefone = mascarada("dbTelefone", QStringLiteral("TELEFONE"));
-    auto *procuracao = new QDateEdit(dados);
-    procuracao->setObjectName(QStringLiteral("dbProcuracao"));
-    ligarData(procuracao, c, QStringLiteral("VENCTO_PROCURACAO"), pr);
+    QWidget *procuracao = criarCampoData(dados, QStringLiteral("dbProcuracao"), c,
+                                         QStringLiteral("VENCTO_PROCURACAO"), pr);
     m_campos << procuracao;
     grade->addWidget(rotulo(QStringLiteral("Contato"), m_contato), linha, 0);
     grade->addWidget(m_contato, linha, 1);
@@ -174,6 +174,7 @@ void TfrmClientes::montar()
     // One identifier edit at a time, chosen by the person type.
     auto *identificador = new QHBoxLayout;
     m_cnpj = mascarada("dbCNPJ", QStringLiteral("CNPJ"));
+    m_cnpj->setMinimumWidth(m_cnpj->fontMetrics().horizontalAdvance(QStringLiteral("WW.WWW.WWW/WWWW-00")) + 16);
     m_cpf = edicao("dbCPF", QStringLiteral("CPF"));
     m_cpf->setMaxLength(14);
     m_exterior = edicao("dbExterior", QStringLiteral("EXTERIOR"));

@@ -401,6 +401,7 @@ void TfrmTabela::montar()
     barra->addStretch();
     m_barra = new BarraRegistro(m_visao, prompts, this);
     m_barra->setObjectName(u"barraRegistro"_s);
+    m_barra->protegerJanela(this);
     using E = BarraRegistro::Estilo;
     m_barra->adicionar(AcaoRegistro::Anterior, "btnAnterior", u"Registro anterior"_s, E::Ferramenta);
     m_barra->adicionar(AcaoRegistro::Proximo, "btnProximo", u"Próximo registro"_s, E::Ferramenta);
@@ -482,7 +483,7 @@ void TfrmTabela::montar()
             m_importar->setVisible(false);
     }
 
-    resize(640, 480);
+    resize(900, 560); // room for a code, its description and the other columns
 }
 
 void TfrmTabela::montarConversao(QFormLayout *form)
@@ -572,6 +573,7 @@ void TfrmTabela::ligarColunas(QTableView *grade, const QVector<ColunaJanela> &co
         QHeaderView *h = grade->horizontalHeader();
         h->moveSection(h->visualIndex(c), i);
     }
+    ajustarColunas(grade);
 }
 
 void TfrmTabela::pesquisar()

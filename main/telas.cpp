@@ -1,0 +1,138 @@
+// vestra_telas FOLDER: opens every window of the program in turn over a
+// temporary database holding a few rows, and saves a picture of each into
+// FOLDER (one PNG per window, named after its class). Used by scripts/screens
+// to look at the windows as a user sees them.
+
+#include "Menu.h"
+
+#include "app/core/Shell.h"
+#include "app/core/TDM.h"
+#include "app/ui/AbrirJanela.h"
+#include "app/ui/Aparencia.h"
+#include "app/ui/TfrmAnalisadorLog.h"
+#include "app/ui/TfrmConfiguracoes.h"
+#include "app/ui/TfrmConfiguracoesUsuarios.h"
+#include "app/ui/TfrmPesquisa.h"
+#include "app/ui/TfrmPrincipal.h"
+#include "platform/Clock.h"
+#include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/QtPrompts.h"
+#include "platform/prompts/TfrmAlerta.h"
+#include "processes/ui/TfrmAberturaProcesso.h"
+#include "processes/ui/TfrmExcluirProcesso.h"
+#include "registers/ui/TfrmCadastroParte.h"
+#include "registers/ui/TfrmClientes.h"
+#include "registers/ui/TfrmTabela.h"
+#include "testing/TempDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+using namespace vestra;
+
+namespace {
+
+void linhas(db::Connection &c)
+{
+    const char *const sql[] = {
+        "insert into TB_PAISES (CODIGO, DESCRICAO, SIGLA) values ('105', 'BRASIL', 'BR')",
+        "insert into TB_PAISES (CODIGO, DESCRICAO, SIGLA) values ('249', 'ESTADOS UNIDOS', 'US')",
+        "insert into TB_PAISES (CODIGO, DESCRICAO, SIGLA) values ('719', 'SÃO TOMÉ E PRÍNCIPE', 'ST')",
+        "insert into TB_MOEDA (CODIGO, DESCRICAO, SIMBOLO) values (220, 'DOLAR DOS EUA', 'USD')",
+        "insert into TB_MOEDA (CODIGO, DESCRICAO, SIMBOLO) values (978, 'EURO', 'EUR')",
+        "insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO) values (1, '09011110', '00', "
+        "'Café não torrado, não descafeinado, em grão, arábica')",
+        "insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO) values (2, '09011190', '00', "
+        "'Outros cafés não torrados, não descafeinados')",
+        "insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, DESCRICAO) values (3, '17011400', '00', "
+        "'Outros açúcares de cana')",
+        "insert into CLIENTES (CODIGO, NOME_RES, NOME, TIPO_PESSOA, CNPJ, TIPO_IMP, TIPO_EXP, TIPO_FAB) values "
+        "(1, 'ACME', 'ACME COMÉRCIO EXTERIOR LTDA', 'J', '11222333000181', 'N', 'S', 'N')",
+        "insert into CLIENTES (CODIGO, NOME_RES, NOME, TIPO_PESSOA, CNPJ, TIPO_IMP, TIPO_EXP, TIPO_FAB) values "
+        "(2, 'CAFÉ SUL', 'CAFÉ DO SUL EXPORTADORA S.A.', 'J', '12ABC34501DE35', 'N', 'S', 'N')",
+    };
+    for (const char *s : sql)
+        c.executeDirect(QString::fromUtf8(s));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vestra"));
+    configurarIdioma(app);
+    if (argc < 2) {
+        QTextStream(stderr) << "uso: vestra_telas PASTA\n";
+        return 2;
+    }
+    const QString pasta = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(pasta);
+    QTemporaryDir programa;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programa.path());
+
+    fixtures::TempDatabase base;
+    {
+        db::Connection c;
+        c.open(base.params());
+        linhas(c);
+        c.close();
+    }
+    SystemClock relogio;
+    QtPrompts prompts;
+    TDM dm(base.params(), relogio);
+    dm.abrirVisoesIniciais();
+    Shell shell(prompts, relogio, programa.path() + QLatin1Char('/'), QString());
+    shell.definirDM(&dm);
+
+    int salvas = 0;
+    auto foto = [&](QDialog *janela, const QString &titulo) {
+        std::unique_ptr<QDialog> dono(janela);
+        prepararJanela(janela, titulo);
+        janela->show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString nome = janela->objectName().isEmpty() ? QString::fromLatin1(janela->metaObject()->className())
+                                                           : janela->objectName();
+        if (janela->grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png"))))
+            ++salvas;
+        janela->hide();
+    };
+
+    foto(new TfrmPrincipal(shell, dm, acoesDoMenu()), QStringLiteral("Principal"));
+    for (const DescritorJanela &d : descritoresJanelas())
+        foto(new TfrmTabela(shell, dm, d), d.titulo);
+    foto(new TfrmClientes(shell, dm), QStringLiteral("Cadastro de Clientes"));
+    for (Registro r : {Registro::Importador, Registro::Exportador, Registro::Fabricante})
+        foto(new TfrmCadastroParte(shell, dm, r), QStringLiteral("Cadastro"));
+    foto(new TfrmAberturaProcesso(shell, dm), QStringLiteral("Abertura de Processo"));
+    foto(new TfrmExcluirProcesso(shell, dm), QStringLiteral("Excluir Processo"));
+    foto(new TfrmConfiguracoes(shell, dm), QStringLiteral("Configurações"));
+    foto(new TfrmConfiguracoesUsuarios(shell, dm), QStringLiteral("Usuários"));
+    foto(new TfrmAnalisadorLog(shell, dm), QStringLiteral("Analisador de LOG"));
+    db::CachedView *pesquisa = dm.prepararPesquisa(QStringLiteral("clientes"),
+                                                   {QStringLiteral("nome_res"), QStringLiteral("cnpj"),
+                                                    QStringLiteral("cpf"), QStringLiteral("codigo")},
+                                                   {});
+    pesquisa->open();
+    foto(new TfrmPesquisa(shell, *pesquisa, 3), QStringLiteral("Pesquisar"));
+    {
+        auto *alerta = new TfrmAlerta;
+        alerta->lblDescricao->setText(QStringLiteral("Importando arquivo..."));
+        alerta->Gauge1->setMaximum(10);
+        alerta->Gauge1->setValue(4);
+        foto(alerta, QString());
+    }
+    QTextStream(stdout) << pasta << "\n";
+    return salvas > 0 ? 0 : 1;
+}
