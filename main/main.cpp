@@ -6,6 +6,7 @@
 #include "app/core/PrimeiroInicio.h"
 #include "app/core/Shell.h"
 #include "app/ui/AbrirJanela.h"
+#include "app/ui/Acao.h"
 #include "main/Encerramento.h"
 #include "main/Menu.h"
 #include "app/ui/Aparencia.h"
@@ -138,6 +139,9 @@ int main(int argc, char **argv)
     const auto cofre = criarCofreSistema(QStringLiteral("Vestra"),
                                          std::make_unique<CofreArquivo>(pastaDados() + QStringLiteral("segredos")));
     Shell shell(prompts, relogio, pastaDados(), caminhoVestraIni(), cofre.get());
+    registrarErrosEm([&shell](const QString &texto) {
+        shell.GravarLog(kArquivoLog, QStringLiteral("Erro"), texto);
+    });
 
     QString administrador;
     try {

@@ -358,9 +358,13 @@ TEST_F(Estacao, ErrorReportShowsTheInnermostTextAndTheProgramGoesOn)
         }
     });
     QObject::connect(&botao, &QPushButton::clicked, [&] { ++depois; });
+    QStringList registrados; // the event log of the program
+    registrarErrosEm([&](const QString &texto) { registrados << texto; });
     botao.click();
+    registrarErrosEm({});
     EXPECT_EQ(prompts.ultimoIcone(), Icone::Erro);
     EXPECT_EQ(depois, 1);
+    EXPECT_EQ(registrados, QStringList{QStringLiteral("Arquivo somente leitura.")}) << "what was shown is also recorded";
     QPushButton abandona;
     conectar(&abandona, prompts, [] { throw Abandonar(); }); // silent
     abandona.click();

@@ -7,6 +7,32 @@
 
 namespace vestra {
 
+namespace {
+std::function<void(const QString &)> &registroErros()
+{
+    static std::function<void(const QString &)> r;
+    return r;
+}
+
+// The report also goes to the event log, the engine's own words included:
+// what the user read can be found again after the box is gone.
+void registrar(const QString &texto)
+{
+    if (!registroErros())
+        return;
+    try {
+        registroErros()(texto);
+    } catch (const std::exception &) {
+        // a log that cannot be written must not hide the error being shown
+    }
+}
+} // namespace
+
+void registrarErrosEm(std::function<void(const QString &)> registro)
+{
+    registroErros() = std::move(registro);
+}
+
 void executarAcao(Prompts &prompts, const std::function<void()> &acao)
 {
     try {
@@ -14,7 +40,9 @@ void executarAcao(Prompts &prompts, const std::function<void()> &acao)
     } catch (const Abandonar &) {
         // abandoned on purpose: nothing to show
     } catch (const std::exception &e) {
-        prompts.mensagem(Icone::Erro, QStringLiteral("Vestra"), textoRelatorioErro(e));
+        const QString texto = textoRelatorioErro(e);
+        registrar(texto);
+        prompts.mensagem(Icone::Erro, QStringLiteral("Vestra"), texto);
     } catch (...) {
         prompts.mensagem(Icone::Erro, QStringLiteral("Vestra"), QStringLiteral("Erro desconhecido."));
     }

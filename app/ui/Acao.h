@@ -6,6 +6,8 @@
 
 #include "platform/prompts/Prompts.h"
 
+#include <QString>
+
 #include <functional>
 
 class QAbstractButton;
@@ -14,6 +16,10 @@ class QAction;
 namespace vestra {
 
 void executarAcao(Prompts &prompts, const std::function<void()> &acao);
+
+// Where executarAcao also records every error report it shows (the program
+// sets the event log); none by default.
+void registrarErrosEm(std::function<void(const QString &)> registro);
 
 // Connects a button's click or an action's trigger through executarAcao.
 void conectar(QAbstractButton *botao, Prompts &prompts, std::function<void()> acao);
