@@ -7,9 +7,12 @@
 #include "testing/LocalePtBr.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vestra;
 using namespace vestra::due;
@@ -489,4 +492,82 @@ TEST(XmlDue, SavedFileName)
     EXPECT_EQ(f.readAll(), QByteArray("<a/>"));
     // A folder that does not exist: the reason, and no file.
     EXPECT_NE(gravarXmlDue(dir.filePath(QStringLiteral("falta/due.xml")), "<a/>"), std::nullopt);
+}
+
+namespace {
+
+// The names the published schema declares for elements, and its target namespace.
+QSet<QString> nomesDoEsquema(QString &namespaceAlvo)
+{
+    QSet<QString> nomes;
+    const testes::Documento xsd = testes::lerXml(lerArquivo(QStringLiteral("GoodsDeclaration_1p0_DUE.xsd")));
+    if (!xsd)
+        return nomes;
+    xmlNodePtr raiz = xmlDocGetRootElement(xsd.get());
+    xmlChar *alvo = xmlGetProp(raiz, BAD_CAST "targetNamespace");
+    namespaceAlvo = QString::fromUtf8(reinterpret_cast<const char *>(alvo));
+    xmlFree(alvo);
+    std::function<void(xmlNodePtr)> visitar = [&](xmlNodePtr n) {
+        for (; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (xmlStrEqual(n->name, BAD_CAST "element")) {
+                xmlChar *nome = xmlGetProp(n, BAD_CAST "name");
+                if (nome)
+                    nomes.insert(QString::fromUtf8(reinterpret_cast<const char *>(nome)));
+                xmlFree(nome);
+            }
+            visitar(n->children);
+        }
+    };
+    visitar(raiz);
+    return nomes;
+}
+
+void nomesDoDocumento(xmlNodePtr n, QSet<QString> &nomes, QSet<QString> &namespaces)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        nomes.insert(QString::fromUtf8(reinterpret_cast<const char *>(n->name)));
+        namespaces.insert(n->ns ? QString::fromUtf8(reinterpret_cast<const char *>(n->ns->href)) : QString());
+        nomesDoDocumento(n->children, nomes, namespaces);
+    }
+}
+
+} // namespace
+
+// Every element name the writer can produce is declared by the published
+// schema (which predates DeclarationNFf), in its namespace.
+TEST(XmlDue, EveryElementNameIsInTheSchema)
+{
+    QString namespaceAlvo;
+    const QSet<QString> esquema = nomesDoEsquema(namespaceAlvo);
+    ASSERT_GT(esquema.size(), 50);
+    QSet<QString> nomes, namespaces;
+    // Every optional element present, each warehouse form, each variant.
+    for (int tipo : {1, 2, 3}) {
+        for (const char *alfandegado : {"Sim", "Não"}) {
+            RetratoDue d = dueCompleta(tipo);
+            d.capa.regDue = QStringLiteral("21BR000123456-7");
+            d.capa.motivo = QStringLiteral("Correção");
+            d.capa.situacaoEspecial = QStringLiteral("2002");
+            d.capa.viaEspecialTransporte = QStringLiteral("4001");
+            d.capa.unidadeDespachoAlfandegado = QString::fromUtf8(alfandegado);
+            d.itens[0].enquadramento = {QStringLiteral("81501"), QStringLiteral("2"), QStringLiteral("3"),
+                                        QStringLiteral("4")};
+            d.itens[0].drawbacks[0].valorReSemCobertura = 1;
+            const testes::Documento doc = testes::lerXml(montarXmlDue(d).documento);
+            ASSERT_TRUE(doc);
+            nomesDoDocumento(xmlDocGetRootElement(doc.get()), nomes, namespaces);
+        }
+    }
+    EXPECT_GE(nomes.size(), 70); // the set above reaches every element
+    QStringList faltando;
+    for (const QString &n : nomes)
+        if (!esquema.contains(n) && n != u"DeclarationNFf")
+            faltando << n;
+    faltando.sort();
+    EXPECT_TRUE(faltando.isEmpty()) << faltando.join(u' ').toStdString();
+    EXPECT_EQ(namespaces, QSet<QString>{namespaceAlvo});
 }
