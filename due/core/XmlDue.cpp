@@ -21,6 +21,31 @@ const char *const kEsquema = "urn:wco:datamodel:WCO:GoodsDeclaration:1 GoodsDecl
 const auto kNao = QStringLiteral("Não");
 const auto kSim = QStringLiteral("Sim");
 
+// Characters XML 1.0 cannot hold (control characters pasted into a text) are
+// left out, so the document always parses.
+bool permitido(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString semInvalidos(const QString &texto)
+{
+    bool limpo = true;
+    for (QChar c : texto)
+        limpo = limpo && (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c.unicode() < 0xFFFE
+                && !c.isSurrogate();
+    if (limpo)
+        return texto;
+    QString r;
+    r.reserve(texto.size());
+    const QList<uint> pontos = texto.toUcs4();
+    for (uint c : pontos)
+        if (permitido(c))
+            r += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+    return r;
+}
+
 // A streaming writer: the document goes out in the order written, so the
 // root's attributes (namespace declarations included) keep their order.
 class Escritor {
@@ -53,7 +78,7 @@ public:
     }
     void elemento(const char *nome, const QString &texto)
     {
-        const QByteArray utf8 = texto.toUtf8();
+        const QByteArray utf8 = semInvalidos(texto).toUtf8();
         verificar(xmlTextWriterWriteElement(m_w, BAD_CAST nome, BAD_CAST utf8.constData()));
     }
     void elemento(const char *nome, const char *texto)

@@ -184,6 +184,10 @@ TEST(XmlDue, DeclarationRootAttributesAndEncoding)
     EXPECT_EQ(textos(xml, "//d:AdditionalInformation[d:StatementTypeCode='AAI']/d:StatementDescription"),
               QStringList{QStringLiteral("Preço em €")});
     EXPECT_TRUE(xml.contains("Pre\xE7o em &#8364;")) << xml.toStdString();
+    // Control characters XML cannot hold are left out; the document parses.
+    d.capa.observacoesGerais = QStringLiteral("a\x01" "b\x0B c\td ") + QString::fromUcs4(U"\U0001F4E6", 1);
+    EXPECT_EQ(textos(montarXmlDue(d).documento, "//d:AdditionalInformation[d:StatementTypeCode='AAI']/d:StatementDescription"),
+              QStringList{QStringLiteral("ab c\td ") + QString::fromUcs4(U"\U0001F4E6", 1)});
 }
 
 // Number texts keep "." under a Brazilian locale.
