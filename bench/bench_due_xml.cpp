@@ -3,7 +3,9 @@
 // invoice, a drawback, an LPCO, an export document and an attribute), against
 // libxml2 building a tree of the same elements and texts (taken from the
 // document once, outside the timing) and serialising it, ISO-8859-1 and
-// indented.
+// indented. due_xml_1000_items_writer sets the same figure against
+// libxml2's streaming writer fed the same elements and texts, the fastest raw
+// path (informational: the document is written that way).
 
 #include "due/core/XmlDue.h"
 
@@ -11,6 +13,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
 
 #include <string>
 #include <vector>
@@ -120,15 +123,58 @@ void BM_due_xml_1000_items(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
-void BM_due_xml_1000_items_raw(benchmark::State &state)
+// The document's elements and texts, read once.
+std::vector<Evento> listaEventos()
 {
     std::vector<Evento> lista;
-    {
-        const QByteArray xml = montarXmlDue(retrato()).documento;
-        xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-        eventos(xmlDocGetRootElement(doc), 0, lista);
-        xmlFreeDoc(doc);
+    const QByteArray xml = montarXmlDue(retrato()).documento;
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    eventos(xmlDocGetRootElement(doc), 0, lista);
+    xmlFreeDoc(doc);
+    return lista;
+}
+
+void BM_due_xml_1000_items_raw_writer(benchmark::State &state)
+{
+    const std::vector<Evento> lista = listaEventos();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlTextWriterPtr w = xmlNewTextWriterMemory(buffer, 0);
+        xmlTextWriterSetIndent(w, 1);
+        xmlTextWriterSetIndentString(w, BAD_CAST "  ");
+        xmlTextWriterStartDocument(w, "1.0", "ISO-8859-1", "yes");
+        int aberto = 0;
+        for (const Evento &e : lista) {
+            for (; aberto > e.nivel; --aberto)
+                xmlTextWriterEndElement(w);
+            if (e.nivel == 0) {
+                xmlTextWriterStartElement(w, BAD_CAST e.nome.c_str());
+                xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:ds", BAD_CAST "urn:wco:datamodel:WCO:GoodsDeclaration_DS:1");
+                xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:xsi", BAD_CAST "http://www.w3.org/2001/XMLSchema-instance");
+                xmlTextWriterWriteAttribute(w, BAD_CAST "xsi:schemaLocation",
+                                            BAD_CAST "urn:wco:datamodel:WCO:GoodsDeclaration:1 GoodsDeclaration_1p0_DUE.xsd ");
+                xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns", BAD_CAST "urn:wco:datamodel:WCO:GoodsDeclaration:1");
+                ++aberto;
+            } else if (e.folha) {
+                xmlTextWriterWriteElement(w, BAD_CAST e.nome.c_str(), BAD_CAST e.texto.c_str());
+            } else {
+                xmlTextWriterStartElement(w, BAD_CAST e.nome.c_str());
+                ++aberto;
+            }
+        }
+        xmlTextWriterEndDocument(w);
+        xmlFreeTextWriter(w);
+        bytes = size_t(xmlBufferLength(buffer));
+        benchmark::DoNotOptimize(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
     }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_due_xml_1000_items_raw(benchmark::State &state)
+{
+    const std::vector<Evento> lista = listaEventos();
     size_t bytes = 0;
     for (auto _ : state) {
         xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
@@ -166,5 +212,6 @@ void BM_due_xml_1000_items_raw(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_due_xml_1000_items_raw_writer)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
 BENCHMARK(BM_due_xml_1000_items_raw)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
 BENCHMARK(BM_due_xml_1000_items)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
