@@ -12,6 +12,7 @@
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"
+#include "due/core/XmlDueComando.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/secrets/Cofre.h"
 #include "schema/Migracoes.h"
@@ -86,6 +87,36 @@ int iniciarAdministrador(int argc, char **argv, const QString &nome)
     }
 }
 
+// vestra --xml-due REFERENCIA ARQUIVO --usuario NOME: the DU-E's XML written
+// without windows, from the first database of VESTRA.INI; the password is read
+// from standard input.
+int xmlDue(int argc, char **argv)
+{
+    QString referencia, arquivo, usuario;
+    QStringList posicionais;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--usuario" && i + 1 < argc)
+            usuario = QString::fromLocal8Bit(argv[++i]);
+        else if (a != "--xml-due")
+            posicionais << QString::fromLocal8Bit(argv[i]);
+    }
+    if (posicionais.size() != 2 || usuario.isEmpty()) {
+        std::fputs("Uso: vestra --xml-due REFERENCIA ARQUIVO --usuario NOME (a senha é lida da entrada padrão)\n", stderr);
+        return due::kReferenciaDesconhecida;
+    }
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QString database =
+        lerBasesDados(caminhoVestraIni(), pastaDados() + kArquivoBases).bases.value(0).database;
+    if (database.isEmpty()) {
+        err << QStringLiteral("Nenhum banco de dados em ") << caminhoVestraIni() << Qt::endl;
+        return due::kFalhaXmlDue;
+    }
+    const QString senha = QString::fromStdString(lerSenha());
+    return due::gerarXmlDueComando(database, posicionais[0], posicionais[1], usuario, senha, err);
+}
+
 // Tells on standard output, once, that the main window is up: scripts that
 // drive the program wait for this line instead of guessing a time.
 class AvisoPronto : public QObject {
@@ -125,6 +156,8 @@ int main(int argc, char **argv)
             }
             return iniciarAdministrador(argc, argv, QString::fromLocal8Bit(argv[i + 1]));
         }
+        if (std::string(argv[i]) == "--xml-due")
+            return xmlDue(argc, argv);
     }
 
     const QString senhaEntrar = entrarComo.isEmpty() ? QString() : QString::fromStdString(lerSenha());

@@ -78,8 +78,10 @@ double arredondar(double valor, int casas)
     return valor < 0 ? -r : r;
 }
 
-QString formatarNumero(double valor, int casas, bool milhares)
+QString formatarNumero(double valor, int casas, bool milhares, Separador separador)
 {
+    const QLatin1Char decimal(separador == Separador::Virgula ? ',' : '.');
+    const QLatin1Char milhar(separador == Separador::Virgula ? '.' : ',');
     const double r = arredondar(valor, casas);
     char buf[400];
     const auto fim = std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, casas).ptr;
@@ -89,48 +91,52 @@ QString formatarNumero(double valor, int casas, bool milhares)
     const QString fracao = ponto < 0 ? QString() : texto.mid(ponto + 1);
     if (milhares)
         for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
-            inteiro.insert(i, QLatin1Char('.'));
-    QString resultado = fracao.isEmpty() ? inteiro : inteiro + QLatin1Char(',') + fracao;
+            inteiro.insert(i, milhar);
+    QString resultado = fracao.isEmpty() ? inteiro : inteiro + decimal + fracao;
     if (r < 0)
         resultado.prepend(QLatin1Char('-'));
     return resultado;
 }
 
-QString formatarComMascara(double valor, const QString &formato)
+QString comoTexto(double valor, Separador separador)
 {
-    if (formato.isEmpty()) {
-        // The 15 significant digits, written out in full, without trailing zeros.
-        if (!std::isfinite(valor))
-            return QString::number(valor);
-        if (valor == 0)
-            return QStringLiteral("0");
-        char buf[64];
-        const auto fim = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14).ptr;
-        const std::string texto(buf, fim);
-        const size_t e = texto.find('e');
-        std::string digitos = texto.substr(0, 1) + texto.substr(2, e - 2);
-        const int expoente = std::stoi(texto.substr(e + 1));
-        while (digitos.size() > 1 && digitos.back() == '0')
-            digitos.pop_back();
-        std::string inteiro, fracao;
-        if (expoente < 0) {
-            inteiro = "0";
-            fracao = std::string(size_t(-expoente - 1), '0') + digitos;
-        } else if (size_t(expoente) + 1 >= digitos.size()) {
-            inteiro = digitos + std::string(size_t(expoente) + 1 - digitos.size(), '0');
-        } else {
-            inteiro = digitos.substr(0, size_t(expoente) + 1);
-            fracao = digitos.substr(size_t(expoente) + 1);
-        }
-        QString t = QString::fromStdString(inteiro);
-        if (!fracao.empty())
-            t += QLatin1Char(',') + QString::fromStdString(fracao);
-        return valor < 0 ? QLatin1Char('-') + t : t;
+    // The 15 significant digits, written out in full, without trailing zeros.
+    if (!std::isfinite(valor))
+        return QString::number(valor);
+    if (valor == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    const auto fim = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14).ptr;
+    const std::string texto(buf, fim);
+    const size_t e = texto.find('e');
+    std::string digitos = texto.substr(0, 1) + texto.substr(2, e - 2);
+    const int expoente = std::stoi(texto.substr(e + 1));
+    while (digitos.size() > 1 && digitos.back() == '0')
+        digitos.pop_back();
+    std::string inteiro, fracao;
+    if (expoente < 0) {
+        inteiro = "0";
+        fracao = std::string(size_t(-expoente - 1), '0') + digitos;
+    } else if (size_t(expoente) + 1 >= digitos.size()) {
+        inteiro = digitos + std::string(size_t(expoente) + 1 - digitos.size(), '0');
+    } else {
+        inteiro = digitos.substr(0, size_t(expoente) + 1);
+        fracao = digitos.substr(size_t(expoente) + 1);
     }
+    QString t = QString::fromStdString(inteiro);
+    if (!fracao.empty())
+        t += QLatin1Char(separador == Separador::Virgula ? ',' : '.') + QString::fromStdString(fracao);
+    return valor < 0 ? QLatin1Char('-') + t : t;
+}
+
+QString formatarComMascara(double valor, const QString &formato, Separador separador)
+{
+    if (formato.isEmpty())
+        return comoTexto(valor, separador);
     const qsizetype ponto = formato.lastIndexOf(QLatin1Char('.'));
     const int casas = ponto < 0 ? 0 : int(formato.size() - ponto - 1);
     const bool milhares = formato.left(ponto < 0 ? formato.size() : ponto).contains(QLatin1Char(','));
-    return formatarNumero(valor, casas, milhares);
+    return formatarNumero(valor, casas, milhares, separador);
 }
 
 LeituraNumero lerNumero(QStringView entrada)

@@ -1,8 +1,9 @@
 #pragma once
 
 // Number texts of the whole program: the rounding rule, Brazilian display
-// ("1.234,56") and the reading of typed, pasted and imported decimal text.
-// Never printf("%.2f") nor the C locale's decimal point.
+// ("1.234,56"), the "." texts of XML documents and web requests ("1234.56"
+// whatever the locale) and the reading of typed, pasted and imported decimal
+// text. Never printf("%.2f") nor the C locale's decimal point.
 
 #include <QString>
 #include <QStringView>
@@ -16,13 +17,31 @@ namespace vestra::io {
 // 2.72875 gives 32.75, and no result is -0.
 double arredondar(double valor, int casas);
 
-// The value rounded by the rule and written with "," before `casas`
-// decimals, with "." between thousands when `milhares`. Never "-0,00".
-QString formatarNumero(double valor, int casas, bool milhares);
+// R2 and R5: the value written with "0.00" or "0.00000" and read back, the
+// rounding of the declaration calculations.
+inline double R2(double valor) { return arredondar(valor, 2); }
+inline double R5(double valor) { return arredondar(valor, 5); }
+
+// The decimal separator of a text: "," for what the user sees, "." for XML
+// documents and web requests (then "," groups thousands, where asked).
+enum class Separador { Virgula, Ponto };
+
+// The value rounded by the rule and written with the separator before
+// `casas` decimals, with the other mark between thousands when `milhares`.
+// Never "-0,00".
+QString formatarNumero(double valor, int casas, bool milhares, Separador separador = Separador::Virgula);
 
 // Formats as a display format says: "#,##0.00" (thousands and two decimals),
-// "0.00000", "#0"; an empty format writes up to 15 significant digits.
-QString formatarComMascara(double valor, const QString &formato);
+// "0.00000", "#0"; an empty format writes the value "as text": its shortest
+// plain form of up to 15 significant digits (5 -> "5", 2.5 -> "2,5").
+QString formatarComMascara(double valor, const QString &formato, Separador separador = Separador::Virgula);
+
+// The forms of XML documents: "#0.00", "#0.00000" and "as text", with "."
+// whatever the locale.
+inline QString xml2(double valor) { return formatarNumero(valor, 2, false, Separador::Ponto); }
+inline QString xml5(double valor) { return formatarNumero(valor, 5, false, Separador::Ponto); }
+QString comoTexto(double valor, Separador separador);
+inline QString xmlTexto(double valor) { return comoTexto(valor, Separador::Ponto); }
 
 // Reads decimal text as typed, pasted or imported. The rule:
 // - "," is the decimal separator; then "." may only group thousands:

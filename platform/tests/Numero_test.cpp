@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/ViewModel.h"
 #include "platform/io/Numero.h"
+#include "testing/LocalePtBr.h"
 #include "testing/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,55 @@ TEST(Numero, RoundingRuleAndDisplay)
     EXPECT_DOUBLE_EQ(io::arredondar(12 * 2.72875, 2), 32.75);
     EXPECT_DOUBLE_EQ(io::arredondar(2.675, 2), 2.68);
     EXPECT_EQ(std::signbit(io::arredondar(-0.001, 2)), false);
+}
+
+// XML and web texts keep "." under a Brazilian locale, in C and in Qt.
+TEST(Numero, XmlFormsIgnoreTheLocale)
+{
+    fixtures::LocalePtBr ptBr;
+    ASSERT_TRUE(ptBr.ativo()) << "no pt_BR locale under " << ptBr.locpath();
+    const struct {
+        double valor;
+        const char *formato; // "#0.00", "#0.00000" or "" for "as text"
+        const char *texto;
+    } casos[] = {
+        {1234.5, "#0.00", "1234.50"},
+        {3, "#0.00000", "3.00000"},
+        {2.5, "", "2.5"},
+        {5, "", "5"},
+        {0.125, "#0.00", "0.13"},
+        {12 * 2.72875, "#0.00", "32.75"},
+        {-0.004, "#0.00", "0.00"}, // never "-0.00"
+        {-0.000001, "#0.00000", "0.00000"},
+        {-1.005, "#0.00", "-1.01"}, // half away from zero
+        {0.3, "#0.00", "0.30"},
+        {0.1 + 0.2, "", "0.3"},
+        {1234567.891, "#0.00", "1234567.89"}, // no thousands mark
+        {99999999999.995, "#0.00", "100000000000.00"},
+        {0.000012345, "", "0.000012345"},
+        {-7.25, "", "-7.25"},
+        {1e15, "", "1000000000000000"},
+        {0, "#0.00", "0.00"},
+        {0.5, "#0.00000", "0.50000"},
+        {0.000005, "#0.00000", "0.00001"},
+    };
+    for (const auto &c : casos) {
+        const QString formato = QString::fromUtf8(c.formato);
+        const QString esperado = QString::fromUtf8(c.texto);
+        EXPECT_EQ(io::formatarComMascara(c.valor, formato, io::Separador::Ponto), esperado) << c.valor << " " << c.formato;
+        if (formato == u"#0.00")
+            EXPECT_EQ(io::xml2(c.valor), esperado) << c.valor;
+        else if (formato == u"#0.00000")
+            EXPECT_EQ(io::xml5(c.valor), esperado) << c.valor;
+        else
+            EXPECT_EQ(io::xmlTexto(c.valor), esperado) << c.valor;
+    }
+    // R2 and R5 are the formatted value read back.
+    EXPECT_DOUBLE_EQ(io::R2(12 * 2.72875), 32.75);
+    EXPECT_DOUBLE_EQ(io::R5(1.000005), 1.00001);
+    EXPECT_FALSE(std::signbit(io::R2(-0.001)));
+    // The display keeps the comma.
+    EXPECT_EQ(io::formatarComMascara(1234.5, QStringLiteral("#,##0.00")), QStringLiteral("1.234,50"));
 }
 
 class NumeroNaVisao : public ::testing::Test {
