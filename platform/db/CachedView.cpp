@@ -24,6 +24,25 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// sameValue without QVariant's generic comparison for the usual key types:
+// a tree read compares the link columns of every row it hands out.
+bool sameKeyValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() == b.metaType() && !a.isNull() && !b.isNull()) {
+        switch (a.typeId()) {
+        case QMetaType::Int:
+            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        default:
+            break;
+        }
+    }
+    return sameValue(a, b);
+}
+
 // The value of stored field f as the database holds it: the values as read
 // while the row is unchanged, else what was kept at its first change.
 const QVariant &storedValue(const Row &row, int f)
@@ -538,9 +557,12 @@ bool CachedView::loadTree(const RowPtr &top)
             if (!params.contains(name))
                 params.insert(name, rowValue(*top, fieldIndex(name)));
         QVector<int> childCols, masterCols; // the link columns on either side
+        bool stored = true;                 // all of them columns of the rows
         for (const auto &[c, p] : std::as_const(d->m_link)) {
             childCols.append(d->fieldIndex(c));
             masterCols.append(mv.fieldIndex(p));
+            stored = stored && childCols.last() >= 0 && d->m_fields[childCols.last()].isStored()
+                     && masterCols.last() >= 0 && mv.m_fields[masterCols.last()].isStored();
         }
         struct Target {
             RowPtr master;
@@ -562,9 +584,13 @@ bool CachedView::loadTree(const RowPtr &top)
         // hit and the one after it. Rows in another order are found by the
         // link columns' text, as a master's detail statement would find them.
         auto sameMaster = [&](const Row &r, const Target &t) {
-            for (int i = 0; i < childCols.size(); ++i)
-                if (!sameValue(d->rowValue(r, childCols[i]), mv.rowValue(*t.master, masterCols[i])))
+            for (int i = 0; i < childCols.size(); ++i) {
+                const bool same =
+                    stored ? sameKeyValue(r.values[childCols[i]], std::as_const(t.master->values)[masterCols[i]])
+                           : sameValue(d->rowValue(r, childCols[i]), mv.rowValue(*t.master, masterCols[i]));
+                if (!same)
                     return false;
+            }
             return true;
         };
         QHash<QString, int> byKey;
