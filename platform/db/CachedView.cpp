@@ -610,6 +610,8 @@ bool CachedView::loadTree(const RowPtr &top)
                 if (at + 1 < targets.size() && sameMaster(*r, targets[at + 1])) {
                     ++at;
                 } else {
+                    if (targets.isEmpty())
+                        break; // every master had its rows already
                     if (byKey.isEmpty())
                         for (int i = 0; i < targets.size(); ++i)
                             byKey.insert(keyOf(mv, *targets[i].master, masterCols), i);
@@ -810,7 +812,7 @@ QVariant CachedView::value(int row, int f) const
 {
     if (row < 0 || row >= m_visible.size() || f < 0 || f >= m_fields.size())
         return {};
-    const Row &r = *m_rows->rows[m_visible[row]];
+    const Row &r = *std::as_const(m_rows->rows)[m_visible[row]];
     if (m_fields[f].kind == FieldKind::Stored) // the common case, read straight from the row
         return r.values[f];
     return rowValue(r, f);
