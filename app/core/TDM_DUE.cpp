@@ -63,14 +63,27 @@ QString sqlFilhos(const QString &tabela, const Vinculo &vinculo, const QString &
         .arg(tabela, onde.join(QStringLiteral(" and ")), ordem.join(QStringLiteral(", ")));
 }
 
+// The table's rows of a whole process, in the order of the full key, so that
+// each parent's rows come in the order sqlFilhos gives them. The first link
+// column of every table of the tree holds the process's code.
+QString sqlArvore(const QString &tabela, const Vinculo &vinculo, const QString &chave)
+{
+    QStringList ordem;
+    for (const auto &par : vinculo)
+        ordem << par.first;
+    ordem << chave;
+    return QStringLiteral("select * from %1 where %2 = :COD_PROCESSO order by %3 ASC")
+        .arg(tabela, vinculo.first().first, ordem.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 void TDM::criarVisoesDUE()
 {
     auto s = [](const char *texto) { return QString::fromLatin1(texto); };
 
-    // One level of the tree: read as the children of the parent's current
-    // row in key order; a new row takes the parent's key columns and its own
+    // One level of the tree: each parent's rows in key order, read for the
+    // whole process at once and again per parent on a refresh; a new row takes the parent's key columns and its own
     // key (counted within the parent) and CRIACAO when first posted;
     // ALTERACAO at every post.
     auto nivel = [&](const char *tabela, CachedView *pai, const char *campoAninhado, Vinculo vinculo,
@@ -78,6 +91,9 @@ void TDM::criarVisoesDUE()
         const QString campoChave = s(chave);
         CachedView *v = criar(s(tabela), sqlFilhos(s(tabela), vinculo, campoChave));
         v->setMaster(pai, s(campoAninhado), vinculo);
+        // A process is read with one statement per table of its tree, not
+        // one per parent row.
+        v->setTreeSql(sqlArvore(s(tabela), vinculo, campoChave));
         QStringList escopo;
         for (const auto &par : std::as_const(vinculo))
             escopo << par.first;

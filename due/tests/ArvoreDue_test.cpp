@@ -223,6 +223,88 @@ TEST_F(ArvoreDue, DeletedRowsTakeTheirChildrenWithThem)
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM where COD_PROCESSO = 2").toInt(), 1);
 }
 
+// Opening a process reads its DU-E tree with one statement per table, however
+// many DU-Es and items it has; each parent gets its own rows, in key order,
+// and nothing of another process.
+TEST_F(ArvoreDue, AProcessIsReadWithOneStatementPerTableOfItsTree)
+{
+    CachedView *const subRegistros[] = {
+        dm->cdsProcesso_DUE_Item_NF_Ref,  dm->cdsProcesso_DUE_Item_NF_Compl, dm->cdsProcesso_DUE_Item_Drawback,
+        dm->cdsProcesso_DUE_Item_LPCO,    dm->cdsProcesso_DUE_Item_Doc_Imp,  dm->cdsProcesso_DUE_Item_Doc_Exp,
+        dm->cdsProcesso_DUE_Item_Exp_Temp, dm->cdsProcesso_DUE_Item_Atributo,
+    };
+    auto chave = [](const CachedView &v) { return v.keyField(); };
+    for (int p : {1, 2})
+        for (int d : {2, 1}) { // stored against key order, as are the rows below
+            sql("insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE) values (?, ?)", {p, d});
+            sql("insert into PROCESSO_DUE_CAPA_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_CAPA_ITEM) "
+                "values (?, ?, 1)",
+                {p, d});
+            sql("insert into PROCESSO_DUE_ACOMPANHAMENTO (PROCESSO, DUE, COD_ACOMPANHAMENTO) values (?, ?, 1)", {p, d});
+            for (int e : {2, 1})
+                sql("insert into PROCESSO_DUE_EVENTO (PROCESSO, DUE, ACOMPANHAMENTO, COD_EVENTO) values (?, ?, 1, ?)",
+                    {p, d, e});
+            for (int i : {3, 1, 2}) {
+                sql("insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM) values (?, ?, ?)",
+                    {p, d, i});
+                // Item 2 has no sub-records; the others one row more than their number.
+                for (int n = (i == 2 ? 0 : i + 1); n >= 1; --n)
+                    for (const CachedView *v : subRegistros) {
+                        // An imported document needs its type and number.
+                        const bool docImp = v == dm->cdsProcesso_DUE_Item_Doc_Imp;
+                        sql(QStringLiteral("insert into %1 (COD_PROCESSO, COD_PROCESSO_DUE, COD_PROCESSO_DUE_ITEM, %2%3) "
+                                           "values (?, ?, ?, ?%4)")
+                                .arg(v->table(), chave(*v), docImp ? QStringLiteral(", TIPO, NUMERO") : QString(),
+                                     docImp ? QStringLiteral(", 'DI', '1'") : QString()),
+                            {p, d, i, n});
+                    }
+            }
+        }
+
+    const quint64 antes = dm->conexao().executedStatements();
+    abrirProcesso(1);
+    CachedView &due = *dm->cdsProcesso_DUE;
+    CachedView &item = *dm->cdsProcesso_DUE_Item;
+    CachedView &acomp = *dm->cdsProcesso_DUE_Acompanhamento;
+    CachedView &evento = *dm->cdsProcesso_DUE_Evento;
+    // Each row as the key columns of its parents and its own.
+    auto linhas = [](const CachedView &v, const QStringList &colunas) {
+        QStringList lidas;
+        for (int r = 0; r < v.recordCount(); ++r) {
+            QStringList valores;
+            for (const QString &c : colunas)
+                valores << v.value(r, v.fieldIndex(c)).toString();
+            lidas << valores.join(QLatin1Char('.'));
+        }
+        return lidas.join(QLatin1Char(' '));
+    };
+    const QStringList doItem{"COD_PROCESSO", "COD_PROCESSO_DUE", "COD_PROCESSO_DUE_ITEM"};
+    QStringList lido, esperado;
+    for (int d = 0; d < due.recordCount(); ++d) {
+        due.setCurrentIndex(d);
+        lido << linhas(due, {"COD_PROCESSO", "COD_DUE"}).section(QLatin1Char(' '), d, d)
+             << linhas(*dm->cdsProcesso_DUE_Capa_Item, {"COD_PROCESSO", "COD_PROCESSO_DUE", "COD_DUE_CAPA_ITEM"})
+             << linhas(acomp, {"PROCESSO", "DUE", "COD_ACOMPANHAMENTO"})
+             << linhas(evento, {"PROCESSO", "DUE", "ACOMPANHAMENTO", "COD_EVENTO"});
+        esperado << QStringLiteral("1.%1").arg(d + 1) << QStringLiteral("1.%1.1").arg(d + 1)
+                 << QStringLiteral("1.%1.1").arg(d + 1) << QStringLiteral("1.%1.1.1 1.%1.1.2").arg(d + 1);
+        for (int i = 0; i < item.recordCount(); ++i) {
+            item.setCurrentIndex(i);
+            lido << linhas(item, {"COD_PROCESSO", "COD_PROCESSO_DUE", "COD_DUE_ITEM"}).section(QLatin1Char(' '), i, i);
+            esperado << QStringLiteral("1.%1.%2").arg(d + 1).arg(i + 1);
+            for (const CachedView *v : subRegistros) {
+                lido << linhas(*v, doItem + QStringList{chave(*v)});
+                QStringList rows;
+                for (int n = 1; i != 1 && n <= i + 2; ++n)
+                    rows << QStringLiteral("1.%1.%2.%3").arg(d + 1).arg(i + 1).arg(n);
+                esperado << rows.join(QLatin1Char(' '));
+            }
+        }
+    }
+    EXPECT_EQ(lido, esperado);
+    EXPECT_EQ(dm->conexao().executedStatements() - antes, 1 + 13); // the process, then each table of its tree
+}
+
 // Two workstations change different items of one DU-E: neither stamps the
 // DU-E or the process, so neither finds its parent changed by the other.
 TEST(ArvoreDueEstacoes, TwoWorkstationsPostDifferentItemsOfOneDue)

@@ -24,6 +24,25 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// sameValue without QVariant's generic comparison for the usual key types:
+// a tree read compares the link columns of every row it hands out.
+bool sameKeyValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() == b.metaType() && !a.isNull() && !b.isNull()) {
+        switch (a.typeId()) {
+        case QMetaType::Int:
+            return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(a.constData()) == *static_cast<const qlonglong *>(b.constData());
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        default:
+            break;
+        }
+    }
+    return sameValue(a, b);
+}
+
 // The value of stored field f as the database holds it: the values as read
 // while the row is unchanged, else what was kept at its first change.
 const QVariant &storedValue(const Row &row, int f)
@@ -115,6 +134,10 @@ CachedView::~CachedView()
 
 int CachedView::fieldIndex(const QString &name) const
 {
+    // Names mostly come as stored, in upper case: no copy for them.
+    const auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.cend())
+        return it.value();
     return m_fieldIndex.value(name.toUpper(), -1);
 }
 
@@ -159,7 +182,9 @@ void CachedView::setLookupSource(const QString &fieldName, CachedView *source)
     const int i = fieldIndex(fieldName);
     if (i < 0 || m_fields[i].kind != FieldKind::Lookup)
         throw DbError(QStringLiteral("%1: '%2' não é um campo de consulta.").arg(m_name, fieldName));
-    m_lookupSources.insert(i, source);
+    const FieldDef &def = m_fields[i];
+    m_lookups.insert(i, Lookup{source, fieldIndex(def.keyField), source->fieldIndex(def.lookupKeyField),
+                               source->fieldIndex(def.lookupResultField)});
     connect(source, &CachedView::reset, this, [this] { emitReset(); });
 }
 
@@ -524,39 +549,81 @@ bool CachedView::loadTree(const RowPtr &top)
     for (CachedView *d : std::as_const(order)) {
         if (d->m_treeSql.sql.isEmpty())
             continue;
-        if (!rowsOf.contains(d->m_master))
+        const auto read = rowsOf.constFind(d->m_master);
+        if (read == rowsOf.constEnd())
             continue; // its master's rows were not read here
-        const QVector<RowPtr> masters = rowsOf.value(d->m_master);
+        const CachedView &mv = *d->m_master;
         for (const QString &name : std::as_const(d->m_treeSql.names))
             if (!params.contains(name))
                 params.insert(name, rowValue(*top, fieldIndex(name)));
-        auto keyOf = [](const CachedView &v, const Row &r, bool childSide, const CachedView &child) {
+        QVector<int> childCols, masterCols; // the link columns on either side
+        bool stored = true;                 // all of them columns of the rows
+        for (const auto &[c, p] : std::as_const(d->m_link)) {
+            childCols.append(d->fieldIndex(c));
+            masterCols.append(mv.fieldIndex(p));
+            stored = stored && childCols.last() >= 0 && d->m_fields[childCols.last()].isStored()
+                     && masterCols.last() >= 0 && mv.m_fields[masterCols.last()].isStored();
+        }
+        struct Target {
+            RowPtr master;
+            RowSet *set;
+        };
+        QVector<Target> targets;
+        targets.reserve(read->size());
+        for (const RowPtr &m : read.value()) {
+            if (m->details.contains(d) || !m->inDatabase)
+                continue; // read before, possibly with changes of its own
+            auto set = std::make_shared<RowSet>();
+            targets.append({m, set.get()});
+            m->details.insert(d, std::move(set));
+        }
+        const auto fetched = d->fetchWith(m_connection.readTransaction(), d->m_treeSql, params);
+
+        // The rows come in their masters' order when the statement orders
+        // by the link columns: each row is compared with the last master
+        // hit and the one after it. Rows in another order are found by the
+        // link columns' text, as a master's detail statement would find them.
+        auto sameMaster = [&](const Row &r, const Target &t) {
+            for (int i = 0; i < childCols.size(); ++i) {
+                const bool same =
+                    stored ? sameKeyValue(r.values[childCols[i]], std::as_const(t.master->values)[masterCols[i]])
+                           : sameValue(d->rowValue(r, childCols[i]), mv.rowValue(*t.master, masterCols[i]));
+                if (!same)
+                    return false;
+            }
+            return true;
+        };
+        QHash<QString, int> byKey;
+        auto keyOf = [](const CachedView &v, const Row &r, const QVector<int> &cols) {
             QString key;
-            for (const auto &[c, p] : child.m_link) {
-                const int f = v.fieldIndex(childSide ? c : p);
+            for (int f : cols) {
                 key += fieldText(v.rowValue(r, f));
                 key += QChar(0x1f);
             }
             return key;
         };
-        QHash<QString, std::pair<RowPtr, RowSet *>> byKey;
-        for (const RowPtr &m : masters) {
-            if (m->details.contains(d) || !m->inDatabase)
-                continue; // read before, possibly with changes of its own
-            auto set = std::make_shared<RowSet>();
-            m->details.insert(d, set);
-            byKey.insert(keyOf(*d->m_master, *m, false, *d), {m, set.get()});
-        }
-        const auto fetched = d->fetchWith(m_connection.readTransaction(), d->m_treeSql, params);
+        int at = -1;
         QVector<RowPtr> mine;
         mine.reserve(fetched->rows.size());
-        for (const RowPtr &r : std::as_const(fetched->rows)) {
-            const auto hit = byKey.constFind(keyOf(*d, *r, true, *d));
-            if (hit == byKey.constEnd())
-                continue;
-            r->master = hit->first;
-            hit->second->rows.append(r);
-            mine.append(r);
+        for (RowPtr &r : fetched->rows) {
+            if (at < 0 || !sameMaster(*r, targets[at])) {
+                if (at + 1 < targets.size() && sameMaster(*r, targets[at + 1])) {
+                    ++at;
+                } else {
+                    if (targets.isEmpty())
+                        break; // every master had its rows already
+                    if (byKey.isEmpty())
+                        for (int i = 0; i < targets.size(); ++i)
+                            byKey.insert(keyOf(mv, *targets[i].master, masterCols), i);
+                    const int hit = byKey.value(keyOf(*d, *r, childCols), -1);
+                    if (hit < 0)
+                        continue;
+                    at = hit;
+                }
+            }
+            r->master = targets[at].master;
+            targets[at].set->rows.append(r);
+            mine.append(std::move(r));
         }
         rowsOf.insert(d, std::move(mine));
         loaded = true;
@@ -702,15 +769,15 @@ QVariant CachedView::rowValue(const Row &row, int f) const
 
 QVariant CachedView::lookupValue(const Row &row, int f) const
 {
-    const FieldDef &def = m_fields[f];
-    CachedView *source = m_lookupSources.value(f);
-    if (!source)
+    const auto lookup = m_lookups.constFind(f);
+    if (lookup == m_lookups.cend())
         return {};
-    const QVariant key = row.values.value(fieldIndex(def.keyField));
+    CachedView *source = lookup->source;
+    const QVariant key = row.values.value(lookup->keyField);
     if (!key.isValid() || key.isNull())
         return {};
-    const int keyIdx = source->fieldIndex(def.lookupKeyField);
-    const int resultIdx = source->fieldIndex(def.lookupResultField);
+    const int keyIdx = lookup->sourceKey;
+    const int resultIdx = lookup->sourceResult;
     if (keyIdx < 0 || resultIdx < 0)
         return {};
     // The source keeps an index of its key column, rebuilt after it changes.
@@ -745,7 +812,7 @@ QVariant CachedView::value(int row, int f) const
 {
     if (row < 0 || row >= m_visible.size() || f < 0 || f >= m_fields.size())
         return {};
-    const Row &r = *m_rows->rows[m_visible[row]];
+    const Row &r = *std::as_const(m_rows->rows)[m_visible[row]];
     if (m_fields[f].kind == FieldKind::Stored) // the common case, read straight from the row
         return r.values[f];
     return rowValue(r, f);

@@ -309,7 +309,13 @@ private:
     QList<QPair<QString, QString>> m_link;
     QList<CachedView *> m_details;
 
-    QHash<int, CachedView *> m_lookupSources;
+    struct Lookup {
+        CachedView *source;
+        int keyField;     // this view's column holding the key
+        int sourceKey;    // the source's key column
+        int sourceResult; // the source's column shown
+    };
+    QHash<int, Lookup> m_lookups; // by looked-up field
     QHash<int, Calculation> m_calculations;
     mutable QHash<int, QHash<QString, int>> m_lookupIndex; // kept by the source view
     mutable quint64 m_lookupVersion = ~quint64(0);

@@ -698,6 +698,7 @@ void Statement::execute()
     else
         isc_dsql_execute(status, d->tr(), &d->stmt, SQL_DIALECT_V6, in);
     check(status, "execute");
+    ++d->tx->connection().m_executed;
     d->cursorOpen = d->statementType == isc_info_sql_stmt_select
                     || d->statementType == isc_info_sql_stmt_select_for_upd;
 }

@@ -161,6 +161,10 @@ public:
     // The columns of a unique index or of the index behind a constraint.
     QStringList indexColumns(const QString &indexOrConstraint);
 
+    // How many statements ran on this connection: lets a test tell how many
+    // reads a window or a view made.
+    quint64 executedStatements() const { return m_executed; }
+
     int lockTimeoutSeconds() const { return m_lockTimeout; }
     void setLockTimeoutSeconds(int seconds) { m_lockTimeout = seconds; }
 
@@ -177,6 +181,8 @@ private:
     std::map<QString, std::unique_ptr<Statement>> m_cache;
     std::map<QString, QStringList> m_primaryKeys;
     int m_lockTimeout = 10;
+    quint64 m_executed = 0;
+    friend class Statement;
 };
 
 } // namespace vestra::db
