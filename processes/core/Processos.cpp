@@ -56,13 +56,6 @@ bool referenciaEmUso(db::Connection &conexao, const QString &referencia, const Q
 
 int contarDUE(db::Connection &conexao, int codProcesso)
 {
-    const bool existe = conexao
-                            .queryValue(QStringLiteral("select count(*) from RDB$RELATIONS "
-                                                       "where RDB$RELATION_NAME = 'PROCESSO_DUE'"))
-                            .toInt()
-                        > 0;
-    if (!existe)
-        return 0;
     return conexao.queryValue(QStringLiteral("select count(*) from PROCESSO_DUE where COD_PROCESSO = ?"), {codProcesso})
         .toInt();
 }

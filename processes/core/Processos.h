@@ -41,7 +41,7 @@ void avancarContador(db::Transaction &tx, const QVariant &nrSerie, const QString
 // True when another process (not `codProcesso`) holds the reference.
 bool referenciaEmUso(db::Connection &conexao, const QString &referencia, const QVariant &codProcesso = {});
 
-// DU-E rows of a process (0 while the database has no DU-E table).
+// DU-E rows of a process.
 int contarDUE(db::Connection &conexao, int codProcesso);
 
 } // namespace vestra

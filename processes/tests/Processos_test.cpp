@@ -205,11 +205,6 @@ TEST_F(Processos, DuplicationCopiesTheHeaderOnlyAndRefusesATakenReference)
 TEST_F(Processos, DeletionRemovesTheProcessAndWhatHangsBelowIt)
 {
     db::Connection &c = a->dm->conexao();
-    // The DU-E table comes with the DU-E window; a minimal one when it is not there yet.
-    if (c.queryValue(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'PROCESSO_DUE'")).toInt() == 0)
-        c.executeDirect(QStringLiteral("create table PROCESSO_DUE (COD_PROCESSO integer not null, COD_DUE integer not null, "
-                                       "primary key (COD_PROCESSO, COD_DUE), foreign key (COD_PROCESSO) references "
-                                       "PROCESSO (COD_PROCESSO) on delete cascade on update cascade)"));
     c.executeDirect(QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (1, 'EXP-1')"));
     c.executeDirect(QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (2, 'EXP-2')"));
     for (int d : {1, 2})
