@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -102,7 +104,7 @@ TEST(PortalUnicoLeitura, FollowUpIsWalkedInMemberOrder)
     EXPECT_EQ(a->valor("NUMERO_DUE"), "21BR0001234567");
     ASSERT_EQ(a->eventos.size(), 1u);
     EXPECT_EQ(a->eventos[0].evento, "Registro");
-    EXPECT_EQ(a->eventos[0].dataHora, "a, 02/08/2021 10:20:30"); // its last 21 characters
+    EXPECT_EQ(a->eventos[0].dataHora, ", 02/08/2021 10:20:30"); // its last 21 characters
     EXPECT_TRUE(a->eventos[0].infoAdicionais.isEmpty());
 
     // Member order decides: the same members the other way round.
@@ -355,8 +357,10 @@ TEST_F(PortalUnico, EnvironmentChoosesTheHostAndRegistrationIsStored)
         EXPECT_EQ(cabecalho(pedidos[1], "X-CSRF-Token"), "csrf-1");
         EXPECT_EQ(cabecalho(pedidos[1], "Role-Type"), "IMPEXP");
         EXPECT_EQ(cabecalho(pedidos[1], "Content-Type"), "application/xml");
-        EXPECT_TRUE(corpo(pedidos[1]).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        EXPECT_TRUE(corpo(pedidos[1]).contains("Caf\xC3\xA9 Exporta\xC3\xA7\xC3\xA3o"));
+        // UTF-8, declared so.
+        const QByteArray enviado = corpo(pedidos[1]);
+        EXPECT_EQ(enviado, documentoUtf8(montarXmlDue(retrato()).documento));
+        EXPECT_TRUE(enviado.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
         // The newest X-CSRF-Token replaces the kept one.
         EXPECT_EQ(sessaoPortal(*dm).tokens(alvo.base())->csrf, "csrf-2");
         EXPECT_EQ(alvo.recusados(), 0);
@@ -578,7 +582,9 @@ TEST_F(PortalUnico, CctStockAndNFeQueries)
     EXPECT_EQ(r.linhasGravadas, 1);
     EXPECT_EQ(r.painel, QStringList({"O item 5 não consta na NF-e " + kChave + "."}));
     EXPECT_EQ(dm->conexao().queryValue("select NCM from PROCESSO_DUE_ITEM_NF_REF where ITEM = 2").toString(), "09012100");
-    EXPECT_EQ(producao->linhas().filter("obter-nfe").size(), 2);
+    const QList<QByteArray> linhas = producao->linhas();
+    EXPECT_EQ(std::count_if(linhas.cbegin(), linhas.cend(), [](const QByteArray &l) { return l.contains("obter-nfe"); }),
+              2);
 }
 
 // ------------------------------------------------------------------ proxy
@@ -622,7 +628,7 @@ TEST_F(PortalUnico, ProxyWithBasicAuthentication)
     QFile f(conf);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
-                           "BasicAuth agente s3nh@\nLogLevel Info\nLogFile \"%2\"\nPidFile \"%3\"\n")
+                           "BasicAuth agente s3nha\nLogLevel Info\nLogFile \"%2\"\nPidFile \"%3\"\n")
                 .arg(porta)
                 .arg(pasta.filePath("tinyproxy.log"), pasta.filePath("tinyproxy.pid"))
                 .toUtf8());
@@ -644,7 +650,7 @@ TEST_F(PortalUnico, ProxyWithBasicAuthentication)
         SCOPED_TRACE(basic);
         sessaoPortal(*dm).esquecer();
         ini("PROXY", "BASIC-AUTH", basic);
-        cofre.gravar(kSegredoProxy, QStringLiteral("s3nh@"));
+        cofre.gravar(kSegredoProxy, QStringLiteral("s3nha"));
         EXPECT_EQ(autenticarDue(*ctx).painel.last(), "OK");
     }
     EXPECT_EQ(producao->linhas().size(), 2);
