@@ -390,6 +390,20 @@ TEST_F(PortalUnico, RegistrationErrorsAreShownAndTheDueStaysUnchanged)
     EXPECT_TRUE(dm->conexao().queryValue("select REG_DUE from PROCESSO_DUE where COD_DUE = 1").isNull());
 }
 
+TEST_F(PortalUnico, ARegisteredNumberIsNeverLost)
+{
+    // Another workstation removed the DU-E row meanwhile: storing is refused.
+    sql("delete from PROCESSO_DUE where COD_DUE = 1");
+    prompts.mensagem("Operação realizada com sucesso.")
+        .mensagem("Anote os dados do registro:\r\nDUE: 21BR0001234567\r\nRUC: 1BR11222333200000000000000000000001"
+                  "\r\nChave de Acesso: 21BRA000123\r\nData: 02/08/2021 10:20:30")
+        .mensagem("Deseja salvar o retorno do XML?", BotaoNao)
+        .mensagem("Deseja consultar o histórico da DU-E?", BotaoNao);
+    const ResultadoPortal r = enviarDue(*ctx, retrato());
+    EXPECT_EQ(r.linhasGravadas, 0);
+    EXPECT_TRUE(r.painel.contains("DUE: 21BR0001234567"));
+}
+
 TEST_F(PortalUnico, RectificationPutsTheNumberWithoutDash)
 {
     sql("update PROCESSO_DUE set REG_DUE = '21BR000123456-7'");
