@@ -47,7 +47,7 @@ GeracaoXml GerarXML(TDM &dm, Prompts &prompts, bool salvarXml, const AcoesGeraca
         return r;
     }
     gravarArvore(dm);
-    const std::optional<RetratoDue> retrato =
+    std::optional<RetratoDue> retrato =
         lerRetratoDue(dm.conexao(), due.value(QStringLiteral("COD_PROCESSO")).toInt(),
                       due.value(QStringLiteral("COD_DUE")).toInt());
     if (!retrato) {
@@ -57,6 +57,7 @@ GeracaoXml GerarXML(TDM &dm, Prompts &prompts, bool salvarXml, const AcoesGeraca
         return r;
     }
     XmlDue xml = montarXmlDue(*retrato);
+    r.retrato = std::move(retrato);
     r.documento = std::move(xml.documento);
     if (!xml.ok()) {
         prompts.mensagem(Icone::Erro, QStringLiteral("Atenção"), kAvisoFaltando);

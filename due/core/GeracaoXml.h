@@ -6,11 +6,14 @@
 // document goes to a file the user chooses, to the clipboard, and the folder
 // is offered.
 
+#include "due/core/XmlDue.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vestra {
 
@@ -31,6 +34,7 @@ struct GeracaoXml {
     QByteArray documento;    // the document built (empty when there is no DU-E)
     QStringList painel;      // the message panel's new text, one entry per line
     QString arquivo;         // the file written, empty when none
+    std::optional<RetratoDue> retrato; // what was built, for sending it
 };
 
 // The DU-E is the current row of the data module's DU-E view under the
