@@ -682,8 +682,10 @@ PlanoNFe planejarXmlNFe(const QVector<NFe> &nfes, const RetratoDueNFe &due, Cada
         total += n.total.vProd;
         if (resp.outroLe.value_or(false) || resp.outroCv.value_or(false))
             total += n.total.vOutro;
+        // A discount accepted lowers the items' values, so it lowers the
+        // total the rate is proposed from as well.
         if (resp.descLe.value_or(false) || resp.descCv.value_or(false))
-            total += n.total.vDesc;
+            total -= n.total.vDesc;
         if (resp.frete.value_or(false))
             total += n.total.vFrete;
         if (resp.seguro.value_or(false))

@@ -75,6 +75,24 @@ struct Cenario {
 
 } // namespace
 
+TEST(PlanoNFe, AcceptedDiscountLowersTheTotalTheRateIsProposedFrom)
+{
+    // 123.45 of goods with 10.00 of discount: the total shown is the
+    // invoice's 113.45 when the discount is used, 123.45 otherwise.
+    for (const bool desconto : {true, false}) {
+        Cenario s;
+        s.due.totalLe = 22.69;
+        s.prompts.mensagem("\"Desconto\" no Valor LE", desconto ? BotaoSim : BotaoNao)
+            .mensagem("\"Desconto\" no Valor CV", BotaoNao)
+            .mensagem("calcule a taxa automaticamente", BotaoSim)
+            .mensagem(desconto ? "O sistema totalizou R$ 113,45" : "O sistema totalizou R$ 123,45", BotaoSim)
+            .digitar("Informe a taxa:", desconto ? "5" : "5,44072")
+            .mensagem("Informações Adicionais", BotaoNao);
+        const PlanoNFe p = planejarXmlNFe({nfe("nfe_valores.xml")}, s.due, s.cad, s.ambiente);
+        EXPECT_EQ(p.itens.size(), 1);
+    }
+}
+
 TEST(PlanoNFe, ValuesFollowTheRateAndTheDiscountAnswer)
 {
     const struct {
