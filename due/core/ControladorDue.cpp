@@ -1,0 +1,1 @@
+#include "due/core/ControladorDue.h"
