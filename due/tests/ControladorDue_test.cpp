@@ -157,7 +157,7 @@ TEST_F(Controlador, PowerOfAttorneyWarnings)
         if (k.aviso)
             prompts.mensagem(QString::fromUtf8(k.aviso));
         EXPECT_TRUE(c->carregar(u"EXP-0012/21"_s));
-        EXPECT_TRUE(prompts.atendido()) << k.vencimento.toString();
+        EXPECT_TRUE(prompts.atendido()) << k.vencimento.toString().toStdString();
     }
     EXPECT_EQ(prompts.vistos().first(),
               u"Atenção|Procuração vencida em 14/03/2024. Verifique no cadastro do cliente."_s);
