@@ -562,7 +562,14 @@ CachedView &ControladorDue::alvo(AlvoBusca a) const
 bool ControladorDue::podeBuscar(const RegraBusca &regra) const
 {
     const CachedView &v = alvo(regra.alvo);
-    return carregado() && v.isOpen() && editando(v);
+    if (!carregado() || !v.isOpen() || !editando(v))
+        return false;
+    // The recinto buttons are off outside a bonded area.
+    if (regra.destino == u"UNIDADE_DESPACHO_RECINTO"_s)
+        return recintoDespachoHabilitado();
+    if (regra.destino == u"UNIDADE_EMBARQUE_RECINTO"_s)
+        return recintoEmbarqueHabilitado();
+    return true;
 }
 
 bool ControladorDue::buscar(const RegraBusca &regra)
