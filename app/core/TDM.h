@@ -105,9 +105,11 @@ public:
     // The search view: read-only, over `colunas` of `tabela` in the order of
     // `ordem` (column names, may be empty). Names are checked against the
     // catalogue, so no text reaches the statement unless it is a known name;
-    // throws std::invalid_argument otherwise. Replaces the previous one.
+    // throws std::invalid_argument otherwise. `igual` keeps the rows whose
+    // columns (names checked too) equal bound values. Replaces the previous one.
     db::CachedView *cdsPesquisa = nullptr;
-    db::CachedView *prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem);
+    db::CachedView *prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem,
+                                     const QList<QPair<QString, QVariant>> &igual = {});
 
     // The program user of this connection, recorded by the database in the
     // change log.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 
 class QButtonGroup;
 class QLineEdit;
@@ -44,8 +47,9 @@ private:
 // ("TABELA" or "TABELA order by COLUNA [desc], ..."); the first
 // `colunasPesquisa` columns can be searched. Returns the chosen row's
 // `resultado` as text, or empty text when nothing was chosen. Names come
-// from program constants and are checked against the catalogue.
+// from program constants and are checked against the catalogue. `igual`
+// keeps the rows whose columns equal bound values.
 QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
-                  const QString &resultado);
+                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual = {});
 
 } // namespace vestra
