@@ -4,12 +4,15 @@
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/TfrmPesquisa.h"
+#include "app/ui/TfrmPrincipal.h"
+#include "due/ui/AcoesDue.h"
 #include "platform/io/CodePage.h"
 #include "testing/Janelas.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -241,6 +244,22 @@ TEST_F(RelatorioPeriodoJanela, RefusalsBadDatesAndAnEmptySelection)
     clicar("btnCSV");
     EXPECT_TRUE(prompts.progressos().empty());
     EXPECT_TRUE(arquivosSalvos().isEmpty());
+}
+
+TEST_F(RelatorioPeriodoJanela, OpensFromTheReportsMenu)
+{
+    janela.reset();
+    TfrmPrincipal principal(*shell, *dm, acoesDeDue());
+    QAction *entrada = principal.item(QStringLiteral("Porperodo3"));
+    ASSERT_TRUE(entrada);
+    EXPECT_TRUE(entrada->isEnabled());
+    QString titulo;
+    fixtures::quandoAparecer<TfrmRelatorio_Periodo_DUE>([&](TfrmRelatorio_Periodo_DUE *j) {
+        titulo = j->windowTitle();
+        j->close();
+    });
+    entrada->trigger();
+    EXPECT_EQ(titulo, QStringLiteral("Vestra - Relatório - Período DUE"));
 }
 
 // The window as a user sees it: captioned, nothing cut off or outside it.
