@@ -104,7 +104,7 @@ void BM_due_period_report_10k_raw(benchmark::State &state)
         db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
         juncao = std::make_unique<db::Statement>(
             tx, QStringLiteral(
-                    "select p.REFERENCIA, p.REF_CLIENTE, e.NOME, e.CNPJ, i.NOME, d.REG_DUE, d.REG_RUC, "
+                    "select d.COD_PROCESSO, d.COD_DUE, p.REFERENCIA, p.REF_CLIENTE, e.NOME, e.CNPJ, i.NOME, d.REG_DUE, d.REG_RUC, "
                     "d.REG_CHAVE_ACESSO, d.REG_DATA, a.SITUACAO_DUE, a.CANAL, d.MOEDA, "
                     "t.CHAVE_NFE, t.PRODUTO, t.NFE_DESCRICAO, t.DESCRICAO_COMPLEMENTAR, t.NFE_NCM, t.CFOP, "
                     "t.NCM_UNIDADE_MEDIDA, t.QUANTIDADE_ME, t.ME_COMERCIALIZACAO, t.QUANTIDADE_MC, t.VALOR_CV, "
@@ -132,15 +132,26 @@ void BM_due_period_report_10k_raw(benchmark::State &state)
         QStringList linhas;
         linhas.reserve(kLinhas);
         const int n = juncao->columnCount();
+        // The DU-E's twelve values are written once per DU-E, not per item.
+        int processo = -1, codDue = -1;
+        QString inicio;
         while (juncao->fetch()) {
-            QString linha;
-            linha.reserve(600);
-            for (int i = 0; i < n; ++i) {
-                if (i)
-                    linha += QLatin1Char(';');
-                linha += i == 12 ? due::valorCsv(QLatin1Char('\'') + juncao->value(i).toString() + QLatin1Char('\''))
-                                 : due::valorCsv(juncao->value(i));
+            const int p = juncao->value(0).toInt(), d = juncao->value(1).toInt();
+            if (p != processo || d != codDue) {
+                processo = p;
+                codDue = d;
+                inicio.clear();
+                for (int i = 2; i < 14; ++i) {
+                    if (i > 2)
+                        inicio += QLatin1Char(';');
+                    inicio += due::valorCsv(juncao->value(i));
+                }
             }
+            QString linha = inicio;
+            linha.reserve(inicio.size() + 400);
+            linha += QLatin1Char(';') + due::valorCsv(QLatin1Char('\'') + juncao->value(14).toString() + QLatin1Char('\''));
+            for (int i = 15; i < n; ++i)
+                linha += QLatin1Char(';') + due::valorCsv(juncao->value(i));
             linhas.append(std::move(linha));
         }
         tx.commit();
