@@ -29,7 +29,8 @@ struct PeriodoDb {
         auto exportador = preparar("insert into EXPORTADOR (CODIGO_EXPORTADOR, NOME, CNPJ) values (?, ?, ?)");
         auto importador = preparar("insert into IMPORTADOR (CODIGO_IMPORTADOR, NOME) values (?, ?)");
         for (int i = 1; i <= 20; ++i) {
-            exportador->bindAll({i, QStringLiteral("EXPORTADORA %1 LTDA").arg(i), QStringLiteral("112223330001%1").arg(i, 2, 10, QLatin1Char('0'))});
+            exportador->bindAll({i, QStringLiteral("EXPORTADORA %1 LTDA").arg(i),
+                                 QStringLiteral("112223330001%1").arg(i, 2, 10, QLatin1Char('0'))});
             exportador->execute();
             importador->bindAll({i, QStringLiteral("IMPORTER %1 INC").arg(i)});
             importador->execute();
@@ -52,7 +53,8 @@ struct PeriodoDb {
             "'US')");
         const QDateTime inicio(QDate(2021, 3, 1), QTime(8, 0));
         for (int p = 1; p <= kDues; ++p) {
-            processo->bindAll({p, QStringLiteral("EXP-%1/21").arg(p, 4, 10, QLatin1Char('0')), QStringLiteral("PO %1").arg(p)});
+            processo->bindAll(
+                {p, QStringLiteral("EXP-%1/21").arg(p, 4, 10, QLatin1Char('0')), QStringLiteral("PO %1").arg(p)});
             processo->execute();
             const double total = 1000.5 * p;
             due->bindAll({p, 1 + p % 20, 1 + p % 20, QStringLiteral("21BR%1").arg(p, 10, 10, QLatin1Char('0')),
@@ -60,13 +62,17 @@ struct PeriodoDb {
                           QStringLiteral("CH%1").arg(p), inicio.addSecs(p * 600), total, total + 60, 250.12345 * p});
             due->execute();
             for (int a = 1; a <= 2; ++a) {
-                acompanhamento->bindAll({p, a, a == 1 ? QStringLiteral("PARAMETRIZADA") : QStringLiteral("DESEMBARAÇADA"),
-                                         a == 1 ? QStringLiteral("AMARELO") : QStringLiteral("VERDE")});
+                const bool primeiro = a == 1;
+                acompanhamento->bindAll({p, a,
+                                         primeiro ? QStringLiteral("PARAMETRIZADA") : QStringLiteral("DESEMBARAÇADA"),
+                                         primeiro ? QStringLiteral("AMARELO") : QStringLiteral("VERDE")});
                 acompanhamento->execute();
             }
             for (int i = 1; i <= kItensPorDue; ++i) {
                 const double valor = 200.1 * i;
-                item->bindAll({p, i, QStringLiteral("3521031122233300018155001%1").arg(p * 10 + i, 19, 10, QLatin1Char('0')),
+                const QString chave =
+                    QStringLiteral("3521031122233300018155001%1").arg(p * 10 + i, 19, 10, QLatin1Char('0'));
+                item->bindAll({p, i, chave,
                                QStringLiteral("CAFE-%1").arg(i),
                                QStringLiteral("Café cru em grão, não descafeinado, tipo 2, peneira 17/18 \"especial\""),
                                60.0 * i, 60.0 * i, valor + 10, valor, valor * 5.3, 60.0 * i, valor * 0.05});
@@ -104,8 +110,8 @@ void BM_due_period_report_10k_raw(benchmark::State &state)
         db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
         juncao = std::make_unique<db::Statement>(
             tx, QStringLiteral(
-                    "select d.COD_PROCESSO, d.COD_DUE, p.REFERENCIA, p.REF_CLIENTE, e.NOME, e.CNPJ, i.NOME, d.REG_DUE, d.REG_RUC, "
-                    "d.REG_CHAVE_ACESSO, d.REG_DATA, a.SITUACAO_DUE, a.CANAL, d.MOEDA, "
+                    "select d.COD_PROCESSO, d.COD_DUE, p.REFERENCIA, p.REF_CLIENTE, e.NOME, e.CNPJ, i.NOME, "
+                    "d.REG_DUE, d.REG_RUC, d.REG_CHAVE_ACESSO, d.REG_DATA, a.SITUACAO_DUE, a.CANAL, d.MOEDA, "
                     "t.CHAVE_NFE, t.PRODUTO, t.NFE_DESCRICAO, t.DESCRICAO_COMPLEMENTAR, t.NFE_NCM, t.CFOP, "
                     "t.NCM_UNIDADE_MEDIDA, t.QUANTIDADE_ME, t.ME_COMERCIALIZACAO, t.QUANTIDADE_MC, t.VALOR_CV, "
                     "t.VALOR_LE, t.VALOR_REAL, t.PESO_LIQUIDO, t.ENQUADRAMENTO_1, t.ENQUADRAMENTO_2, "
@@ -149,7 +155,8 @@ void BM_due_period_report_10k_raw(benchmark::State &state)
             }
             QString linha = inicio;
             linha.reserve(inicio.size() + 400);
-            linha += QLatin1Char(';') + due::valorCsv(QLatin1Char('\'') + juncao->value(14).toString() + QLatin1Char('\''));
+            const QString chave = QLatin1Char('\'') + juncao->value(14).toString() + QLatin1Char('\'');
+            linha += QLatin1Char(';') + due::valorCsv(chave);
             for (int i = 15; i < n; ++i)
                 linha += QLatin1Char(';') + due::valorCsv(juncao->value(i));
             linhas.append(std::move(linha));
