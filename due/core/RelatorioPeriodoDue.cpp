@@ -3,7 +3,6 @@
 #include "platform/io/CodePage.h"
 #include "platform/io/Numero.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
