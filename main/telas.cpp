@@ -14,6 +14,7 @@
 #include "app/ui/TfrmConfiguracoesUsuarios.h"
 #include "app/ui/TfrmPesquisa.h"
 #include "app/ui/TfrmPrincipal.h"
+#include "due/ui/TfrmRelatorio_Periodo_DUE.h"
 #include "platform/Clock.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
@@ -117,6 +118,7 @@ int main(int argc, char **argv)
         foto(new TfrmCadastroParte(shell, dm, r), QStringLiteral("Cadastro"));
     foto(new TfrmAberturaProcesso(shell, dm), QStringLiteral("Abertura de Processo"));
     foto(new TfrmExcluirProcesso(shell, dm), QStringLiteral("Excluir Processo"));
+    foto(new TfrmRelatorio_Periodo_DUE(shell, dm), QStringLiteral("Relatório - Período DUE"));
     foto(new TfrmConfiguracoes(shell, dm), QStringLiteral("Configurações"));
     foto(new TfrmConfiguracoesUsuarios(shell, dm), QStringLiteral("Usuários"));
     foto(new TfrmAnalisadorLog(shell, dm), QStringLiteral("Analisador de LOG"));
