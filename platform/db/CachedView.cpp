@@ -233,14 +233,25 @@ int CachedView::nextKeyValue() const
     const KeyScope scope = scopeOf(*row);
     int key = nextKey(m_connection, m_table, m_keyField, scope);
     // New rows waiting in the change log hold keys the database does not
-    // know yet; the next key goes past them too.
+    // know yet; the next key goes past them too. A batch may hold thousands
+    // of them, so the scope is compared column by column, without copies.
+    const CachedView *vistaAnterior = nullptr;
+    QVector<int> indices;
+    int k = -1;
     for (const LogEntry &e : std::as_const(const_cast<CachedView *>(this)->root()->m_log)) {
         if (e.row == row || e.row->inDatabase || e.row->deleted || e.view->m_table != m_table)
             continue;
-        if (e.view->scopeOf(*e.row) != scope)
-            continue;
-        const int k = e.view->fieldIndex(m_keyField);
-        if (k >= 0)
+        if (e.view != vistaAnterior) {
+            vistaAnterior = e.view;
+            indices.clear();
+            for (const QString &f : std::as_const(m_keyScope))
+                indices << e.view->fieldIndex(f);
+            k = e.view->fieldIndex(m_keyField);
+        }
+        bool mesmoEscopo = true;
+        for (qsizetype i = 0; mesmoEscopo && i < indices.size(); ++i)
+            mesmoEscopo = e.row->values.value(indices[i]) == scope[i].second;
+        if (mesmoEscopo && k >= 0)
             key = std::max(key, e.row->values.value(k).toInt() + 1);
     }
     return key;
