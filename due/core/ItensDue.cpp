@@ -21,6 +21,15 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 CachedView &itens(ContextoItensDue &c) { return *c.dm.cdsProcesso_DUE_Item; }
 
+// A progress window for long loops; none for a few items. Cancelling stops
+// the loop after the item in hand, and what was done is kept.
+std::unique_ptr<Progresso> progressoDe(ContextoItensDue &c, int itens)
+{
+    if (itens <= 200)
+        return nullptr;
+    return c.prompts.progresso(QStringLiteral("Atualizando itens..."), itens);
+}
+
 // Visits the selected items in order (each the current item in turn),
 // within one transaction. Items no longer in the view are passed over.
 void paraCadaSelecionado(ContextoItensDue &c, const SelecaoItens &selecao, const std::function<void(CachedView &)> &f)
@@ -28,27 +37,41 @@ void paraCadaSelecionado(ContextoItensDue &c, const SelecaoItens &selecao, const
     CachedView &item = itens(c);
     SemFiltro semFiltro(item);
     const QHash<int, int> linhas = linhaPorItem(item);
+    const std::unique_ptr<Progresso> progresso = progressoDe(c, int(selecao.size()));
     emLote(item, [&] {
         for (int codigo : selecao) {
+            if (progresso && progresso->cancelado())
+                break;
             const auto l = linhas.constFind(codigo);
-            if (l == linhas.constEnd())
-                continue;
-            item.setCurrentIndex(l.value());
-            f(item);
+            if (l != linhas.constEnd()) {
+                item.setCurrentIndex(l.value());
+                f(item);
+            }
+            if (progresso)
+                progresso->avancar();
         }
     });
+    if (progresso)
+        progresso->fechar();
 }
 
 // Visits every item the view shows, from the first, within one transaction.
 void paraCadaItem(ContextoItensDue &c, const std::function<void(CachedView &)> &f)
 {
     CachedView &item = itens(c);
+    const std::unique_ptr<Progresso> progresso = progressoDe(c, item.recordCount());
     emLote(item, [&] {
         for (int i = 0; i < item.recordCount(); ++i) {
+            if (progresso && progresso->cancelado())
+                break;
             item.setCurrentIndex(i);
             f(item);
+            if (progresso)
+                progresso->avancar();
         }
     });
+    if (progresso)
+        progresso->fechar();
     if (!item.isEmpty())
         item.first();
 }
