@@ -15,6 +15,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "app/ui/TfrmPrincipal.h"
 #include "due/ui/TfrmRelatorio_Periodo_DUE.h"
+#include "due/ui/TfrmDUE_Calculo.h"
 #include "platform/Clock.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
@@ -61,6 +62,15 @@ void linhas(db::Connection &c)
         "(1, 'ACME', 'ACME COMÉRCIO EXTERIOR LTDA', 'J', '11222333000181', 'N', 'S', 'N')",
         "insert into CLIENTES (CODIGO, NOME_RES, NOME, TIPO_PESSOA, CNPJ, TIPO_IMP, TIPO_EXP, TIPO_FAB) values "
         "(2, 'CAFÉ SUL', 'CAFÉ DO SUL EXPORTADORA S.A.', 'J', '12ABC34501DE35', 'N', 'S', 'N')",
+        "insert into PROCESSO (COD_PROCESSO, REFERENCIA, CLIENTE) values (1, 'EXP-0001/26', 1)",
+        "insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE, TOTAL_CV, TOTAL_LE, TOTAL_FRETE, TOTAL_SEGURO, TOTAL_REAL, "
+        "TOTAL_PESO) values (1, 1, 12600, 12500, 100, 0.3, 66780, 1800)",
+        "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM, ITEM, VALOR_CV, VALOR_LE, "
+        "VALOR_FRETE, VALOR_SEGURO, VALOR_REAL, PESO_LIQUIDO) values (1, 1, 1, 1, 4233.33, 4200, 33.33, 0.1, 22260, 600)",
+        "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM, ITEM, VALOR_CV, VALOR_LE, "
+        "VALOR_FRETE, VALOR_SEGURO, VALOR_REAL, PESO_LIQUIDO) values (1, 1, 2, 2, 4183.33, 4150, 33.33, 0.1, 22260, 600)",
+        "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM, ITEM, VALOR_CV, VALOR_LE, "
+        "VALOR_FRETE, VALOR_SEGURO, VALOR_REAL, PESO_LIQUIDO) values (1, 1, 3, 3, 4183.33, 4150, 33.33, 0.1, 22260, 600)",
     };
     for (const char *s : sql)
         c.executeDirect(QString::fromUtf8(s));
@@ -128,6 +138,12 @@ int main(int argc, char **argv)
                                                    {});
     pesquisa->open();
     foto(new TfrmPesquisa(shell, *pesquisa, 3), QStringLiteral("Pesquisar"));
+    dm.cdsProcesso->close();
+    dm.cdsProcesso->clearParams();
+    dm.cdsProcesso->clearFilter(); // the opening window leaves its own
+    dm.cdsProcesso->setParam(QStringLiteral("NUM_CODIGO"), 1);
+    dm.cdsProcesso->open();
+    foto(new TfrmDUE_Calculo(shell, dm), QStringLiteral("Soma"));
     {
         auto *alerta = new TfrmAlerta;
         alerta->lblDescricao->setText(QStringLiteral("Importando arquivo..."));

@@ -1,0 +1,101 @@
+#include "due/core/ComandosItensDue.h"
+
+#include "app/core/TDM.h"
+#include "due/core/RateioDue.h"
+
+namespace vestra {
+
+namespace {
+
+using Executar = std::function<ResultadoComandoItens(ContextoItensDue &, const SelecaoItens &)>;
+
+QStringList caminho(std::initializer_list<const char *> partes)
+{
+    QStringList r;
+    for (const char *p : partes)
+        r << QString::fromUtf8(p);
+    return r;
+}
+
+Executar comSelecao(bool (*f)(ContextoItensDue &, const SelecaoItens &))
+{
+    return [f](ContextoItensDue &c, const SelecaoItens &s) { return ResultadoComandoItens{f(c, s), {}}; };
+}
+
+Executar semSelecao(bool (*f)(ContextoItensDue &))
+{
+    return [f](ContextoItensDue &c, const SelecaoItens &) { return ResultadoComandoItens{f(c), {}}; };
+}
+
+QVector<ComandoItensDue> montar()
+{
+    QVector<ComandoItensDue> r;
+    const MenuItensDue opcoes = MenuItensDue::Opcoes;
+    for (const Rateio &rt : rateios()) {
+        const Rateio *p = &rt;
+        r.append({opcoes, QStringList{QStringLiteral("Rateios")} + rt.menu,
+                  [p](ContextoItensDue &c, const SelecaoItens &s) { return ResultadoComandoItens{ratear(c, *p, s), {}}; }});
+    }
+    r.append({opcoes, caminho({"Outras opções", "Incluir Texto/Descrição complementar"}), comSelecao(&incluirTextoComplementar)});
+    r.append({opcoes, caminho({"Outras opções", "Remover Chave&NFE"}), semSelecao(&removerChaveNFe)});
+    r.append({opcoes, caminho({"Outras opções", "Remover &Atributo"}), semSelecao(&removerAtributos)});
+    r.append({opcoes, caminho({"Outras opções", "Remover todos os &itens"}), semSelecao(&removerTodosItens)});
+    r.append({opcoes, caminho({"Outras opções", "Refazer &Capa-Item"}), comSelecao(&refazerCapaItem)});
+    r.append({opcoes, caminho({"Outras opções", "Refazer Peso Líquido"}), comSelecao(&refazerPesoLiquido)});
+    r.append({opcoes, caminho({"Outras opções", "Recalcular valores com nova taxa"}), comSelecao(&recalcularComNovaTaxa)});
+    r.append({opcoes, caminho({"Outras opções", "Reorganizar Itens"}), semSelecao(&reorganizarItens)});
+    r.append({opcoes, caminho({"Outras opções", "&Selecionar todos itens"}), [](ContextoItensDue &c, const SelecaoItens &) {
+                  return ResultadoComandoItens{false, selecionarTodos(*c.dm.cdsProcesso_DUE_Item)};
+              }});
+    r.append({opcoes, caminho({"Outras opções", "Selecionar todos itens com peso zerado"}),
+              [](ContextoItensDue &c, const SelecaoItens &) {
+                  return ResultadoComandoItens{false, selecionarPesoZerado(*c.dm.cdsProcesso_DUE_Item)};
+              }});
+    const struct {
+        const char *submenu;
+        SubRegistroItem tipo;
+        bool completo;
+        const char *apagar;
+    } subRegistros[] = {
+        {"Drawback", SubRegistroItem::Drawback, true, "Apaga em todos os itens"},
+        {"Doc. Exportação", SubRegistroItem::DocExportacao, true, "Apagar em todos os itens"},
+        {"Doc. Importação", SubRegistroItem::DocImportacao, true, "Apagar em todos os itens"},
+        {"Exportação Temporária", SubRegistroItem::ExpTemporaria, true, "Apagar em todos os itens"},
+        {"Justificativa", SubRegistroItem::Justificativa, true, "Apagar em todos os itens"},
+        {"LPCO", SubRegistroItem::LPCO, true, "Apagar em todos os itens"},
+        {"NF Complementar", SubRegistroItem::NFComplementar, false, "Apagar em todos os itens"},
+        {"NF Referenciada", SubRegistroItem::NFReferenciada, false, "Apagar em todos os itens"},
+    };
+    for (const auto &s : subRegistros) {
+        const SubRegistroItem tipo = s.tipo;
+        if (s.completo)
+            r.append({opcoes, caminho({"Outras opções", s.submenu, "Completo"}),
+                      [tipo](ContextoItensDue &c, const SelecaoItens &sel) {
+                          return ResultadoComandoItens{preencherCompleto(c, tipo, sel), {}};
+                      }});
+        r.append({opcoes, caminho({"Outras opções", s.submenu, s.apagar}), [tipo](ContextoItensDue &c, const SelecaoItens &) {
+                      return ResultadoComandoItens{apagarEmTodosItens(c, tipo), {}};
+                  }});
+    }
+    const MenuItensDue grade = MenuItensDue::GradeTodos;
+    for (const auto &[legenda, filtro] : {std::pair{"Por NCM", FiltroItens::PorNCM},
+                                          std::pair{"Por Chave NFe", FiltroItens::PorChaveNFe},
+                                          std::pair{"Por Produto", FiltroItens::PorProduto}}) {
+        const FiltroItens f = filtro;
+        r.append({grade, caminho({"Filtrar", legenda}), [f](ContextoItensDue &c, const SelecaoItens &) {
+                      return ResultadoComandoItens{filtrarItens(c, f), {}};
+                  }});
+    }
+    r.append({grade, caminho({"Filtrar", "Cancelar filtro"}), semSelecao(&cancelarFiltro)});
+    return r;
+}
+
+} // namespace
+
+const QVector<ComandoItensDue> &comandosItensDue()
+{
+    static const QVector<ComandoItensDue> lista = montar();
+    return lista;
+}
+
+} // namespace vestra
