@@ -54,7 +54,7 @@ void criarCertificado(const QString &certPem, const QString &chavePem)
 
 } // namespace
 
-ServidorHttp::ServidorHttp(bool tls) : m_tls(tls)
+ServidorHttp::ServidorHttp(bool tls, const QString &autoridadeClientes) : m_tls(tls)
 {
     if (m_tls) {
         const QString cert = autoridade();
@@ -63,6 +63,10 @@ ServidorHttp::ServidorHttp(bool tls) : m_tls(tls)
         SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_file(ctx, cert.toLocal8Bit().constData(), SSL_FILETYPE_PEM);
         SSL_CTX_use_PrivateKey_file(ctx, chave.toLocal8Bit().constData(), SSL_FILETYPE_PEM);
+        if (!autoridadeClientes.isEmpty()) {
+            SSL_CTX_load_verify_locations(ctx, autoridadeClientes.toLocal8Bit().constData(), nullptr);
+            SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
         m_ctx = ctx;
     }
     m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -115,6 +119,13 @@ void ServidorHttp::gotejar(int partes, int intervaloMs)
     m_intervaloMs = intervaloMs;
 }
 
+void ServidorHttp::rota(const QByteArray &inicio, int status, const QByteArray &corpo, const QByteArray &tipo,
+                        const QByteArray &cabecalhos, int silencioMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_rotas.prepend({inicio, status, corpo, tipo, cabecalhos, silencioMs});
+}
+
 QList<QByteArray> ServidorHttp::pedidos() const
 {
     std::lock_guard lock(m_mutex);
@@ -153,6 +164,8 @@ void ServidorHttp::atender()
             ssl = SSL_new(static_cast<SSL_CTX *>(m_ctx));
             SSL_set_fd(ssl, cliente);
             ok = SSL_accept(ssl) == 1; // a client that refuses the certificate ends here
+            if (!ok)
+                ++m_recusados;
         }
         if (ok) {
             QByteArray pedido;
@@ -174,7 +187,7 @@ void ServidorHttp::atender()
                         break;
                     pedido.append(buf, n);
                 }
-                int status, partes, intervaloMs;
+                int status, partes, intervaloMs, silencioMs = 0;
                 QByteArray corpo, tipo, extras;
                 {
                     std::lock_guard lock(m_mutex);
@@ -185,8 +198,22 @@ void ServidorHttp::atender()
                     extras = m_cabecalhos;
                     partes = m_partes;
                     intervaloMs = m_intervaloMs;
+                    for (const Rota &r : std::as_const(m_rotas)) {
+                        if (pedido.startsWith(r.inicio)) {
+                            status = r.status;
+                            corpo = r.corpo;
+                            tipo = r.tipo;
+                            extras += r.cabecalhos;
+                            silencioMs = r.silencioMs;
+                            break;
+                        }
+                    }
                 }
-                if (m_silencio) {
+                if (silencioMs > 0) {
+                    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(silencioMs);
+                    while (!m_parar && std::chrono::steady_clock::now() < fim)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } else if (m_silencio) {
                     // Hold the connection without answering until told to stop.
                     const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                     while (!m_parar && m_silencio && std::chrono::steady_clock::now() < fim)
