@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -350,6 +351,22 @@ ResultadoAtributos importarAtributosResposta(Prompts &prompts, db::CachedView &v
     visao.refresh();
     visao.first();
     return ResultadoAtributos::Importada;
+}
+
+} // namespace vestra
+
+namespace vestra {
+
+ResultadoAtributos importarAtributosServico(Prompts &prompts, db::CachedView &visao,
+                                            const std::function<std::optional<QByteArray>()> &obter,
+                                            const QString &pastaPrograma)
+{
+    if (!perguntarImportacao(prompts))
+        return ResultadoAtributos::Recusada;
+    const std::optional<QByteArray> resposta = obter();
+    if (!resposta)
+        return ResultadoAtributos::SemArquivo;
+    return importarAtributosResposta(prompts, visao, *resposta, pastaPrograma);
 }
 
 } // namespace vestra

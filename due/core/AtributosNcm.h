@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,13 @@ ResultadoAtributos importarAtributosArquivo(Prompts &prompts, db::CachedView &vi
 // window ("Importando arquivo...", one step per NCM) that can be cancelled.
 ResultadoAtributos importarAtributosResposta(Prompts &prompts, db::CachedView &visao, const QByteArray &resposta,
                                              const QString &pastaPrograma);
+
+// "&Importar WS": the question, then `obter` fetches the reply (nothing
+// when the user abandoned it, e.g. no certificate chosen), then as
+// importarAtributosResposta.
+ResultadoAtributos importarAtributosServico(Prompts &prompts, db::CachedView &visao,
+                                            const std::function<std::optional<QByteArray>()> &obter,
+                                            const QString &pastaPrograma);
 
 inline const QString kArquivoAtributosWS = QStringLiteral("ATRIBUTOS_POR_NCM.XML");
 

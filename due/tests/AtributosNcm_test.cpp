@@ -132,8 +132,8 @@ TEST(MapeamentoAtributos, FileTakesTheFirstAttributesDomainOnly)
     });
     const AtributosNcm a = mapearAtributos(xml, OrigemAtributos::Arquivo);
     EXPECT_EQ(a.ncms, 3);
-    EXPECT_EQ(textos(a), (QStringList{"09011110|ATT_1|01|Valor 01|||||", "09011110|ATT_1|02|Valor 02|||||",
-                                      "09030000|ATT_4|7|Valor 7|||||"}));
+    EXPECT_EQ(textos(a), (QStringList{"09011110|ATT_1|01|Valor 01||||", "09011110|ATT_1|02|Valor 02||||",
+                                      "09030000|ATT_4|7|Valor 7||||"}));
     EXPECT_EQ(a.linhas[2].indiceNcm, 2);
 }
 
@@ -212,7 +212,7 @@ protected:
         tx.commit();
         return r;
     }
-    const QStringList antigas{u"1|11111111|VELHO|1||||"_s};
+    const QStringList antigas{u"1|11111111|VELHO|1|||"_s};
     QString programa() const { return pasta.path() + u'/'; }
 };
 

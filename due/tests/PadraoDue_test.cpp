@@ -81,7 +81,7 @@ TEST_F(Padrao, SaveRefusesInOrderAndSavesForAllClients)
         std::vector<std::pair<const char *, Botao>> prompts;
     } recusas[] = {
         {"", QVariant(), {{"Informe a referência!", BotaoOk}}},
-        {"padrao1", QVariant(), {{"Referência já existe!", BotaoOk}}},
+        {"PADRAO1", QVariant(), {{"Referência já existe!", BotaoOk}}},
         {"NOVO", QVariant(), {{"Deseja esse padrão a todos os clientes?", BotaoNao}, {"Informe o cliente!", BotaoOk}}},
         {"NOVO", QVariant(),
          {{"Deseja esse padrão a todos os clientes?", BotaoSim},
@@ -146,7 +146,7 @@ TEST_F(Padrao, LookupsAreTheDueWindowsOnTheTemplateRow)
     EXPECT_FALSE(c.buscar(u"btnObservacoesGerais"_s)) << "only while editing";
     EXPECT_TRUE(pedidos.isEmpty());
     c.padrao().edit();
-    respostas = {u"2"_s, u"US"_s};
+    respostas = {u"2"_s, u"249"_s};
     EXPECT_TRUE(c.buscar(u"btnObservacoesGerais"_s));
     EXPECT_TRUE(c.buscar(u"btnCapaItemPaisDestino"_s));
     EXPECT_FALSE(c.buscar(u"btnItemJustificativa"_s));
@@ -207,8 +207,8 @@ TEST_F(Padrao, RefazerAtributosAsksOncePerNcmAndAddsNoDuplicate)
 
     // Again on the third item only: what it holds is not added twice.
     EXPECT_EQ(refazerAtributos(*dm, prompts, pesquisador(), {2}), 0);
-    // Nothing chosen leaves the items as they are.
+    // Nothing chosen leaves the items as they are, and the next item of the NCM asks again.
     EXPECT_EQ(refazerAtributos(*dm, prompts, pesquisador(), {0, 1}), 0);
-    EXPECT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pedidos.size(), 3);
     EXPECT_EQ(atributos(), esperado);
 }
