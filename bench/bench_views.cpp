@@ -233,6 +233,7 @@ public:
         ratio("due_post_item_of_1000", "BM_due_post_item_of_1000", "BM_due_post_item_of_1000_raw", 2.0);
         ratio("due_xml_1000_items", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw", 2.0);
         ratio("due_xml_1000_items_writer", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw_writer", 0);
+        ratio("ncm_attributes_import_50k", "BM_ncm_attributes_import_50k", "BM_ncm_attributes_import_50k_raw", 1.5);
         memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 

@@ -116,7 +116,13 @@ TfrmDUE_Padrao::TfrmDUE_Padrao(Shell &shell, TDM &dm, QWidget *parent) : QDialog
     m_abas->setEnabled(false);
 }
 
-TfrmDUE_Padrao::~TfrmDUE_Padrao() = default;
+TfrmDUE_Padrao::~TfrmDUE_Padrao()
+{
+    // The controller drops its filter on the shared view, which the fields
+    // and this window hear: let it go while they are all still whole.
+    disconnect(&m_c->padrao(), nullptr, this, nullptr);
+    delete m_c;
+}
 
 void TfrmDUE_Padrao::montar()
 {
