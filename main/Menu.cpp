@@ -2,8 +2,10 @@
 
 #include "app/ui/AcoesMenu.h"
 #include "due/ui/AcoesDue.h"
+#include "due/ui/AcoesTabelasDue.h"
 #include "processes/ui/AcoesProcessos.h"
 #include "registers/ui/AcoesCadastros.h"
+#include "registers/ui/TfrmTabela.h"
 
 namespace vestra {
 
@@ -13,6 +15,8 @@ AcoesMenu acoesDoMenu()
     a.insert(acoesDeProcessos());
     a.insert(acoesDeCadastros());
     a.insert(acoesDeDue());
+    a.insert(acoesDeTabelasDue());
+    definirImportacoes(QStringLiteral("TfrmNCM_Atributo"), importarAtributosNcm, importarAtributosNcmServico);
     return a;
 }
 

@@ -26,6 +26,10 @@
 #include "registers/ui/TfrmCadastroParte.h"
 #include "registers/ui/TfrmClientes.h"
 #include "registers/ui/TfrmTabela.h"
+#include "due/core/PadraoDue.h"
+#include "due/ui/TfrmDUE_Padrao.h"
+
+#include <QLineEdit>
 #include "testing/TempDatabase.h"
 
 #include <QApplication>
@@ -71,6 +75,18 @@ void linhas(db::Connection &c)
         "VALOR_FRETE, VALOR_SEGURO, VALOR_REAL, PESO_LIQUIDO) values (1, 1, 2, 2, 4183.33, 4150, 33.33, 0.1, 22260, 600)",
         "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM, ITEM, VALOR_CV, VALOR_LE, "
         "VALOR_FRETE, VALOR_SEGURO, VALOR_REAL, PESO_LIQUIDO) values (1, 1, 3, 3, 4183.33, 4150, 33.33, 0.1, 22260, 600)",
+        "insert into PADRAO_DUE (COD_PADRAO_DUE, CLIENTE, REFERENCIA, DECLARANTE, UNIDADE_DESPACHO, "
+        "UNIDADE_DESPACHO_ALFANDEGADO, UNIDADE_EMBARQUE, UNIDADE_EMBARQUE_ALFANDEGADO, MOEDA, FORMA_EXPORTACAO, "
+        "ENQUADRAMENTO_1, PAIS_DESTINO, OBSERVACOES_GERAIS) values (1, 2, 'CAFE SANTOS', 1, '0817800', 'Sim', "
+        "'0817800', 'Sim', 220, '1001', '80000', 'US', 'Café verde em sacas de 60 kg')",
+        "insert into TB_NCM_ATRIBUTO (CODIGO, NCM, COD_ATT, ATRIBUTO, DESCRICAO, OBRIGATORIO, INICIO_VIGENCIA, "
+        "APRESENTACAO, QTDE_MAXIMA) values (1, '09011110', 'ATT_0001', '01', 'Arábica', 'Sim', '2021-03-15', "
+        "'Espécie do café', 2)",
+        "insert into TB_NCM_ATRIBUTO (CODIGO, NCM, COD_ATT, ATRIBUTO, DESCRICAO, OBRIGATORIO, INICIO_VIGENCIA, "
+        "APRESENTACAO, QTDE_MAXIMA) values (2, '09011110', 'ATT_0001', '02', 'Robusta (conilon)', 'Sim', "
+        "'2021-03-15', 'Espécie do café', 2)",
+        "insert into TB_NCM_DESTAQUE (CODIGO, NCM, DESTAQUE, DESCRICAO) values (1, '84713019', '01', "
+        "'Outros, com tela')",
     };
     for (const char *s : sql)
         c.executeDirect(QString::fromUtf8(s));
@@ -124,6 +140,13 @@ int main(int argc, char **argv)
     for (const DescritorJanela &d : descritoresJanelas())
         foto(new TfrmTabela(shell, dm, d), d.titulo);
     foto(new TfrmClientes(shell, dm), QStringLiteral("Cadastro de Clientes"));
+    {
+        auto *padrao = new TfrmDUE_Padrao(shell, dm);
+        if (auto *referencia = padrao->findChild<QLineEdit *>(QStringLiteral("edtReferencia")))
+            referencia->setText(QStringLiteral("CAFE SANTOS"));
+        padrao->controlador().carregar(QStringLiteral("CAFE SANTOS"));
+        foto(padrao, QStringLiteral("Cadastro Padrão da DU-E"));
+    }
     for (Registro r : {Registro::Importador, Registro::Exportador, Registro::Fabricante})
         foto(new TfrmCadastroParte(shell, dm, r), QStringLiteral("Cadastro"));
     foto(new TfrmAberturaProcesso(shell, dm), QStringLiteral("Abertura de Processo"));

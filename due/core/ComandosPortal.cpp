@@ -263,6 +263,24 @@ bool Portal_DUE_Autenticar(ContextoPortal &ctx)
     return cliente(ctx, *cert)->autenticar().ok;
 }
 
+std::optional<QByteArray> Portal_AtributosNcm(ContextoPortal &ctx)
+{
+    const auto cert = escolherCertificado(ctx, Escolha::SeVarios, kNenhumCertificado);
+    if (!cert)
+        return std::nullopt;
+    const auto c = cliente(ctx, *cert);
+    const ClientePortal::Autenticacao a = c->autenticar();
+    if (!a.ok)
+        throw std::runtime_error(
+            QStringLiteral("Falha na autenticação no Portal Único: %1").arg(motivoAutenticacao(a)).toStdString());
+    const net::RespostaHttp r = c->atributosPorNcm();
+    if (!r.ok())
+        throw std::runtime_error(QStringLiteral("Falha ao obter os atributos por NCM do Portal Único: %1")
+                                     .arg(r.erro.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.erro)
+                                     .toStdString());
+    return r.corpo;
+}
+
 namespace {
 
 // Portal_ConsultaHistorico with the reason of a failure.

@@ -62,6 +62,13 @@ QByteArray Portal_ConsultaHistorico(ContextoPortal &ctx, const QString &numeroDu
 // Reads an NF-e with the kept tokens; empty when the query fails.
 QByteArray Portal_ConsultaNFe(ContextoPortal &ctx, const QString &chave);
 
+// The attributes-per-NCM catalogue ("&Importar WS" of the NCM attribute
+// list): chooses the certificate (the dialog from two records on),
+// authenticates and fetches it. Nothing when no certificate was chosen (the
+// user was told); throws std::runtime_error with the reason when the portal
+// refused or did not answer.
+std::optional<QByteArray> Portal_AtributosNcm(ContextoPortal &ctx);
+
 // ---------------------------------------------------------- window buttons
 
 ResultadoPortal autenticarDue(ContextoPortal &ctx);                     // "Auth. DUE"

@@ -279,6 +279,18 @@ net::RespostaHttp ClientePortal::detalheCct(const QString &ano, const QString &s
                      + segmento(ano) + QStringLiteral("&sequenciaDeposito=") + segmento(sequencia));
 }
 
+net::RespostaHttp ClientePortal::atributosPorNcm()
+{
+    const auto t = m_sessao.tokens(m_base);
+    if (!t)
+        return semPedido(QStringLiteral("Sem autenticação no Portal Único."));
+    return pedir(Espera::Consulta, "GET", QStringLiteral("/cadatributos/api/ext/atributo-ncm/download/xml"), {},
+                 {{"Role-Type", kRoleType},
+                  {"Authorization", t->setToken},
+                  {"X-CSRF-Token", t->csrf},
+                  {"Accept", "application/xml"}});
+}
+
 // ---------------------------------------------------------- values checked
 
 std::optional<QString> numeroDueValido(const QString &numero)

@@ -132,6 +132,8 @@ public:
     net::RespostaHttp consultarNFe(const QString &chave);
     net::RespostaHttp estoqueCct(const QString &chave);
     net::RespostaHttp detalheCct(const QString &ano, const QString &sequencia);
+    // The attributes-per-NCM catalogue (CADA), as XML.
+    net::RespostaHttp atributosPorNcm();
 
 private:
     enum class Espera { Autenticacao, Envio, Consulta };

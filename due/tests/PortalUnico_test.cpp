@@ -4,6 +4,7 @@
 
 #include "app/core/Certificado.h"
 #include "app/core/TDM.h"
+#include "due/core/AtributosNcm.h"
 #include "due/core/ComandosPortal.h"
 #include "due/core/PortalUnico.h"
 #include "platform/io/IniFile.h"
@@ -676,3 +677,42 @@ TEST_F(PortalUnico, ProxyWithBasicAuthentication)
 }
 
 } // namespace
+
+// "&Importar WS" of the NCM attribute list: the catalogue fetched with the
+// portal's tokens, read from "<?xml" on, saved and imported; "100" keeps the rows.
+TEST_F(PortalUnico, AttributesPerNcmComeFromTheCatalogue)
+{
+    sql("insert into TB_NCM_ATRIBUTO (CODIGO, NCM, COD_ATT) values (1, '11111111', 'VELHO')");
+    dm->cdsNCM_Atributo->refresh();
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><listaNcm><ncm><codigoNcm>8471.30.19</codigoNcm>"
+                           "<listaAtributos><atributo><modalidade>Exportação</modalidade><codigo>ATT_1</codigo>"
+                           "<formaPreenchimento>BOOLEANO</formaPreenchimento><objetivos><objetivo><descricao>Produto"
+                           "</descricao></objetivo></objetivos></atributo></listaAtributos></ncm></listaNcm>";
+    producao->rota("GET /cadatributos/api/ext/atributo-ncm/download/xml", 200, "100", "text/plain");
+    const QString ncms = QStringLiteral("select count(*) from TB_NCM_ATRIBUTO where NCM = '84713019'");
+    const QString velhos = QStringLiteral("select count(*) from TB_NCM_ATRIBUTO where NCM = '11111111'");
+    auto obter = [this] { return Portal_AtributosNcm(*ctx); };
+
+    prompts.mensagem(QStringLiteral("ATENÇÃO!!!"), BotaoSim);
+    EXPECT_EQ(importarAtributosServico(prompts, *dm->cdsNCM_Atributo, obter, dados()), ResultadoAtributos::SemTabela);
+    EXPECT_EQ(dm->conexao().queryValue(velhos).toInt(), 1);
+
+    producao->rota("GET /cadatributos/api/ext/atributo-ncm/download/xml", 200, "\r\n" + xml, "application/xml");
+    prompts.mensagem(QStringLiteral("ATENÇÃO!!!"), BotaoSim);
+    EXPECT_EQ(importarAtributosServico(prompts, *dm->cdsNCM_Atributo, obter, dados()), ResultadoAtributos::Importada);
+    EXPECT_EQ(dm->conexao().queryValue(ncms).toInt(), 2);
+    EXPECT_EQ(dm->conexao().queryValue(velhos).toInt(), 0);
+    QFile copia(pasta.filePath(QStringLiteral("XML-WS/ATRIBUTOS_POR_NCM.XML")));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copia.readAll(), xml);
+    const QByteArray pedido = producao->pedidos().last();
+    EXPECT_TRUE(pedido.startsWith("GET /cadatributos/api/ext/atributo-ncm/download/xml")) << pedido.constData();
+    EXPECT_TRUE(pedido.contains("Authorization: eyJ.set.")) << pedido.constData();
+    EXPECT_TRUE(pedido.contains("X-CSRF-Token: csrf-1")) << pedido.constData();
+
+    // A refusal reaches the general error report and keeps the rows.
+    producao->rota("GET /cadatributos/api/ext/atributo-ncm/download/xml", 500, "{}");
+    prompts.mensagem(QStringLiteral("ATENÇÃO!!!"), BotaoSim);
+    EXPECT_THROW(importarAtributosServico(prompts, *dm->cdsNCM_Atributo, obter, dados()), std::runtime_error);
+    EXPECT_EQ(dm->conexao().queryValue(ncms).toInt(), 2);
+}

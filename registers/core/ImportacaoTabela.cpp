@@ -94,6 +94,12 @@ const std::map<QString, DescritorImportacao> &membros()
 
         r[u"TfrmDocumentoInstrutivo"_s] = membro("DOCUMENTO_INSTRUTIVO", "delete from DOCUMENTO_INSTRUTIVO", "",
                                                  Codificacao::Windows1252, ',', 2, {codigo0, descricao1});
+        // The first cell is the NCM followed by its two-digit destaque.
+        DescritorImportacao destaque =
+            membro("TB_NCM_DESTAQUE", "delete from TB_NCM_DESTAQUE", "DESTAQUE.CSV", Codificacao::Utf8, ',', 1,
+                   {{u"NCM"_s, 0, 0, 8}, {u"DESTAQUE"_s, 0, 8, 2}, {u"DESCRICAO"_s, 1}});
+        destaque.chaveGerada = u"CODIGO"_s;
+        r[u"TfrmNCM_Destaque"_s] = destaque;
         return r;
     }();
     return m;
@@ -328,7 +334,7 @@ int importarLinhas(db::Connection &conexao, const DescritorImportacao &d, const 
             if (d.tamanhoCampo0 <= 0 || campos.value(0).size() == d.tamanhoCampo0) {
                 QHash<QString, QString> textos;
                 for (const CampoImportado &c : d.campos)
-                    textos.insert(c.coluna, campos.value(c.campo));
+                    textos.insert(c.coluna, campos.value(c.campo).mid(c.inicio, c.tamanho));
                 gravar(textos, i);
             }
         }

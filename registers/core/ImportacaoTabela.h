@@ -26,10 +26,14 @@ namespace db {
 class CachedView;
 }
 
-// "Column = field n" of an imported line (fields count from 0).
+// "Column = field n" of an imported line (fields count from 0), or the
+// `tamanho` characters of the field from `inicio` (a code packing two
+// columns).
 struct CampoImportado {
     QString coluna;
     int campo = 0;
+    int inicio = 0;
+    int tamanho = -1; // to the field's end
 };
 
 struct DescritorImportacao {

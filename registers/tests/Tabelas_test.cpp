@@ -113,6 +113,10 @@ TEST_F(Tabelas, EachImportTakesItsFieldsByItsRule)
         {"TfrmVia", "CODIGO,DESCRICAO\n01,MARITIMA\n04,AEREA\n", "select CODIGO, DESCRICAO from VIA order by CODIGO",
          {"1|MARITIMA", "4|AEREA"}},
         {"TfrmEspecie", "CODIGO,DESCRICAO\n01,AMARRADO\n", "select CODIGO, DESCRICAO from TB_ESPECIE", {"01|AMARRADO"}},
+        // The first cell packs the NCM and its destaque; keys are numbered.
+        {"TfrmNCM_Destaque", "CODIGO,DESCRICAO\n8471301901,\"Outros, com tela\"\n0901111000,Café\n",
+         "select CODIGO, NCM, DESTAQUE, DESCRICAO from TB_NCM_DESTAQUE order by CODIGO",
+         {"1|84713019|01|Outros, com tela", "2|09011110|00|Café"}},
     };
     for (const auto &c : casos) {
         const QStringList entrada = io::dividirLinhas(QString::fromUtf8(c.arquivo));
@@ -147,6 +151,24 @@ TEST_F(Tabelas, ImportReplacesTheRowsAndReopensTheViewOnItsFirstRow)
     EXPECT_EQ(prompts.progressos()[1]->texto, QStringLiteral("Importando arquivo..."));
     EXPECT_EQ(prompts.progressos()[1]->maximo, 1);
     EXPECT_TRUE(prompts.progressos()[1]->fechado);
+}
+
+// The destaque file is read as UTF-8 and its copy is kept in the code page.
+TEST_F(Tabelas, DestaqueFileIsReadAsUtf8AndCopiedInTheCodePage)
+{
+    sql(QStringLiteral("insert into TB_NCM_DESTAQUE (CODIGO, NCM, DESTAQUE) values (7, '11111111', '99')"));
+    const QString csv = arquivo(QStringLiteral("destaque.csv"),
+                                QStringLiteral("CODIGO,DESCRICAO\n0901111001,Café torrado\n").toUtf8());
+    prompts.mensagem(QStringLiteral("ATENÇÃO!!!"), BotaoSim).arquivo(QString(), csv);
+    EXPECT_EQ(importarArquivo(prompts, *dm->cdsNCM_Destaque, membro("TfrmNCM_Destaque"), programa()),
+              ResultadoImportacao::Importada);
+    EXPECT_EQ(linhas(QStringLiteral("select NCM, DESTAQUE, DESCRICAO from TB_NCM_DESTAQUE")),
+              QStringList{QStringLiteral("09011110|01|Café torrado")});
+    QFile copia(pasta.filePath(QStringLiteral("CSV/DESTAQUE.CSV")));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copia.readAll(), io::paraWindows1252(QStringLiteral("CODIGO,DESCRICAO\r\n0901111001,Café torrado\r\n")));
+    ASSERT_EQ(prompts.progressos().size(), 1u);
+    EXPECT_EQ(prompts.progressos()[0]->maximo, 1);
 }
 
 TEST_F(Tabelas, BadLineOrRefusalLeavesTheTableAsItWas)

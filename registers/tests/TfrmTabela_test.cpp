@@ -149,6 +149,10 @@ TEST_F(Janela, EveryMenuEntryOpensItsWindowWithItsToolBarAndList)
         {"DocumentoInstrutivo1", "Tabela: Documento Instrutivo", "&Pesquisar", "&Importar", true, {"Código", "Descrição"}},
         {"CFOP1", "Tabela: Enquadramento de Operações", "&Pesquisar", nullptr, false, {"CFOP", "Descrição"}},
         {"Textos", "Cadastro de Texto(s)", "PESQUISAR", nullptr, false, {"Referência", "Resumida", "Descrição"}},
+        {"NCMAtributo1", "Tabela: NCM Atributo", "&Pesquisar", "&Importar", true,
+         {"NCM", "Atributo", "Cód. ATT", "Descrição", "Obrigatório", "Apresentação", "Vigência",
+          "Quantidade Máx de Atribrutos"}},
+        {"NCMDestaque1", "Tabela: NCM Destaque", "&Pesquisar", "&Importar", true, {"NCM", "Destaque", "Descrição"}},
     };
     ASSERT_EQ(tabelasDoMenu().size(), std::size(casos));
     dm->abrirVisoesIniciais();
@@ -170,6 +174,9 @@ TEST_F(Janela, EveryMenuEntryOpensItsWindowWithItsToolBarAndList)
         if (importar)
             EXPECT_EQ(importar->text(), QString::fromUtf8(c.importar)) << c.entrada;
         EXPECT_EQ(j.findChild<QPushButton *>(QStringLiteral("btnImportarWS")) != nullptr, c.ws) << c.entrada;
+        // Only a window whose subsystem gave it a service import has it enabled (none here).
+        if (auto *ws = j.findChild<QPushButton *>(QStringLiteral("btnImportarWS")))
+            EXPECT_FALSE(ws->isEnabled()) << c.entrada;
         QStringList dicas;
         for (const char *b : {"btnAnterior", "btnProximo", "btnInserir", "btnEditar", "btnSalvar", "btnCancelar",
                               "btnDeletar"})

@@ -185,7 +185,40 @@ QVector<DescritorJanela> montarDescritores()
     textos.importacao = ImportacaoJanela::Nenhuma;
     textos.importarWS = false;
     r << textos;
+
+    DescritorJanela atributo = simples("TfrmNCM_Atributo", "Tabela: NCM Atributo", "", &TDM::cdsNCM_Atributo,
+                                       pesquisa("NCM, ATRIBUTO, DESCRICAO, CODIGO", "TB_NCM_ATRIBUTO", 3, "CODIGO"));
+    atributo.campos = {campo("NCM", "NCM"), descricao, campo("COD_ATT", "Cód. ATT"), campo("ATRIBUTO", "Atributo")};
+    atributo.colunas = {{u"NCM"_s, u"NCM"_s},
+                        {u"ATRIBUTO"_s, u"Atributo"_s},
+                        {u"COD_ATT"_s, u"Cód. ATT"_s},
+                        {u"DESCRICAO"_s, u"Descrição"_s},
+                        {u"OBRIGATORIO"_s, u"Obrigatório"_s},
+                        {u"APRESENTACAO"_s, u"Apresentação"_s},
+                        {u"INICIO_VIGENCIA"_s, u"Vigência"_s},
+                        {u"QTDE_MAXIMA"_s, u"Quantidade Máx de Atribrutos"_s}};
+    atributo.importacao = ImportacaoJanela::Externa;
+    atributo.textoImportarWS = u"&Importar WS"_s;
+    r << atributo;
+
+    DescritorJanela destaque = simples("TfrmNCM_Destaque", "Tabela: NCM Destaque", "", &TDM::cdsNCM_Destaque,
+                                       pesquisa("NCM, DESTAQUE, DESCRICAO, CODIGO", "TB_NCM_DESTAQUE", 3, "CODIGO"));
+    destaque.campos = {campo("NCM", "NCM"), descricao, campo("DESTAQUE", "Destaque")};
+    destaque.colunas = {{u"NCM"_s, u"NCM"_s}, {u"DESTAQUE"_s, u"Destaque"_s}, {u"DESCRICAO"_s, u"Descrição"_s}};
+    destaque.textoImportarWS = u"&Importar WS"_s;
+    r << destaque;
     return r;
+}
+
+struct ImportacoesExternas {
+    AcaoTabela arquivo;
+    AcaoTabela servico;
+};
+
+std::map<QString, ImportacoesExternas> &importacoesExternas()
+{
+    static std::map<QString, ImportacoesExternas> m;
+    return m;
 }
 
 QPushButton *botao(QWidget *pai, const char *nome, const QString &texto)
@@ -341,6 +374,11 @@ const DescritorJanela &descritorJanela(const QString &classe)
     throw std::out_of_range(("Janela desconhecida: " + classe).toStdString());
 }
 
+void definirImportacoes(const QString &classe, AcaoTabela arquivo, AcaoTabela servico)
+{
+    importacoesExternas()[classe] = {std::move(arquivo), std::move(servico)};
+}
+
 const QList<QPair<QString, QString>> &tabelasDoMenu()
 {
     static const QList<QPair<QString, QString>> m = {
@@ -361,6 +399,8 @@ const QList<QPair<QString, QString>> &tabelasDoMenu()
         {u"DocumentoInstrutivo1"_s, u"TfrmDocumentoInstrutivo"_s},
         {u"CFOP1"_s, u"TfrmCFOP"_s},
         {u"Textos"_s, u"TfrmTextos"_s},
+        {u"NCMAtributo1"_s, u"TfrmNCM_Atributo"_s},
+        {u"NCMDestaque1"_s, u"TfrmNCM_Destaque"_s},
     };
     return m;
 }
@@ -387,15 +427,24 @@ void TfrmTabela::montar()
     if (m_d.importacao != ImportacaoJanela::Nenhuma) {
         m_importar = botao(this, "btnImportar", m_d.textoImportar);
         barra->addWidget(m_importar);
-        if (m_d.importacao == ImportacaoJanela::SemAcao)
+        const auto externa = importacoesExternas().find(m_d.classe);
+        const bool semAcao = m_d.importacao == ImportacaoJanela::SemAcao
+                             || (m_d.importacao == ImportacaoJanela::Externa
+                                 && (externa == importacoesExternas().end() || !externa->second.arquivo));
+        if (semAcao)
             m_importar->setEnabled(false);
         else
             conectar(m_importar, prompts, [this] { importar(); });
     }
     if (m_d.importarWS) {
-        // Filled from the maker's table service, which this program does not reach yet.
-        auto *ws = botao(this, "btnImportarWS", u"Importar &WS"_s);
-        ws->setEnabled(false);
+        // Filled from a web service where a subsystem gives the import;
+        // the others wait for the table service.
+        auto *ws = botao(this, "btnImportarWS", m_d.textoImportarWS);
+        const auto externa = importacoesExternas().find(m_d.classe);
+        if (externa != importacoesExternas().end() && externa->second.servico)
+            conectar(ws, prompts, [this] { importarServico(); });
+        else
+            ws->setEnabled(false);
         barra->addWidget(ws);
     }
     barra->addStretch();
@@ -592,10 +641,19 @@ void TfrmTabela::importar()
         importarRecintos(m_shell.prompts(), m_visao);
         return;
     }
+    if (m_d.importacao == ImportacaoJanela::Externa) {
+        importacoesExternas().at(m_d.classe).arquivo(m_shell, m_dm, m_visao);
+        return;
+    }
     const DescritorImportacao *d = descritorImportacao(m_d.classe);
     if (!d)
         throw std::logic_error("Janela sem importação de arquivo");
     importarArquivo(m_shell.prompts(), m_visao, *d, m_shell.pastaPrograma());
+}
+
+void TfrmTabela::importarServico()
+{
+    importacoesExternas().at(m_d.classe).servico(m_shell, m_dm, m_visao);
 }
 
 void TfrmTabela::editar()

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class QAbstractButton;
 class QFormLayout;
 class QGroupBox;
@@ -63,6 +65,7 @@ enum class ImportacaoJanela {
     Arquivo,  // the delimited file of descritorImportacao(classe)
     Recintos, // the XML file of the customs premises
     SemAcao,  // a button with nothing behind it yet
+    Externa,  // the import another subsystem gives (definirImportacoes)
 };
 
 enum class ExtraJanela { Nenhum, ConversaoUnidade, EnquadramentosCFOP };
@@ -79,12 +82,19 @@ struct DescritorJanela {
     ImportacaoJanela importacao = ImportacaoJanela::Arquivo;
     QString textoImportar = QStringLiteral("&Importar");
     bool importarWS = true;
+    QString textoImportarWS = QStringLiteral("Importar &WS");
     ExtraJanela extra = ExtraJanela::Nenhum;
     QString focoAoEditar; // field whose edit takes the focus on "Editar"
 };
 
 const QVector<DescritorJanela> &descritoresJanelas();
 const DescritorJanela &descritorJanela(const QString &classe); // throws std::out_of_range when unknown
+
+// Imports that a subsystem provides for a window of `classe`, set by the
+// program before the window opens: the file import of an Externa window and
+// the web-service import (the button stays disabled without one).
+using AcaoTabela = std::function<void(Shell &shell, TDM &dm, db::CachedView &visao)>;
+void definirImportacoes(const QString &classe, AcaoTabela arquivo, AcaoTabela servico = {});
 
 // Main-menu entry (object name) and the class of the window it opens.
 const QList<QPair<QString, QString>> &tabelasDoMenu();
@@ -104,6 +114,7 @@ private:
     void ligarColunas(QTableView *grade, const QVector<ColunaJanela> &colunas);
     void pesquisar();
     void importar();
+    void importarServico();
     void editar();
     void incluirEnquadramento();
     void excluirEnquadramento();
