@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/ui/TfrmPrincipal.h"
+
+namespace vestra {
+
+// The main-menu windows of the DU-E subsystem, by entry name.
+AcoesMenu acoesDeDue();
+
+} // namespace vestra
