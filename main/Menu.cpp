@@ -1,6 +1,7 @@
 #include "main/Menu.h"
 
 #include "app/ui/AcoesMenu.h"
+#include "due/ui/AcoesDue.h"
 #include "processes/ui/AcoesProcessos.h"
 #include "registers/ui/AcoesCadastros.h"
 
@@ -11,6 +12,7 @@ AcoesMenu acoesDoMenu()
     AcoesMenu a = acoesDoShell();
     a.insert(acoesDeProcessos());
     a.insert(acoesDeCadastros());
+    a.insert(acoesDeDue());
     return a;
 }
 
