@@ -207,7 +207,8 @@ void TDM::abrirVisoesIniciais(const Progresso &progresso)
     }
 }
 
-db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem)
+db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem,
+                                     const QList<QPair<QString, QVariant>> &igual)
 {
     const schema::TabelaDef *t = schema::buscarTabela(tabela.trimmed().toUpper());
     if (!t)
@@ -233,7 +234,18 @@ db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &
             throw std::invalid_argument(QStringLiteral("Ordem inválida na pesquisa: %1").arg(o).toStdString());
         ordenacao << partes.join(QLatin1Char(' '));
     }
+    // Equality restrictions: checked names, values as parameters.
+    QStringList condicoes;
+    for (qsizetype i = 0; i < igual.size(); ++i) {
+        const QString nome = igual[i].first.trimmed().toUpper();
+        if (!schema::existeColuna(t->nome, nome))
+            throw std::invalid_argument(
+                QStringLiteral("Coluna desconhecida na pesquisa: %1.%2").arg(t->nome, igual[i].first).toStdString());
+        condicoes << QStringLiteral("%1 = :IGUAL%2").arg(nome).arg(i);
+    }
     QString sql = QStringLiteral("select %1 from %2").arg(nomes.join(QStringLiteral(", ")), t->nome);
+    if (!condicoes.isEmpty())
+        sql += QStringLiteral(" where ") + condicoes.join(QStringLiteral(" and "));
     if (!ordenacao.isEmpty())
         sql += QStringLiteral(" order by ") + ordenacao.join(QStringLiteral(", "));
 
@@ -243,6 +255,8 @@ db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &
     }
     cdsPesquisa = new CachedView(m_conexao, QStringLiteral("cdsPesquisa"), QString(), sql, campos, this);
     cdsPesquisa->setPendingPrompt(m_perguntaPendentes);
+    for (qsizetype i = 0; i < igual.size(); ++i)
+        cdsPesquisa->setParam(QStringLiteral("IGUAL%1").arg(i), igual[i].second);
     m_visoes.append(cdsPesquisa);
     return cdsPesquisa;
 }

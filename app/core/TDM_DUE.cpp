@@ -51,6 +51,47 @@ void atualizarComissao(CachedView &item)
     item.setValue(QStringLiteral("COMISSAO_AGENTE_VALOR"), valor); // no change when it already holds it
 }
 
+// The item's NFREF_TOTAL_QTDE is the sum of its referenced NF-e rows'
+// quantities, recomputed after every post and delete of such a row. Outside
+// a batch the row first reaches the database and the sum is taken there in
+// one statement, so rows another workstation wrote count as well and the
+// item's row is read back without a change of ours to collide with theirs;
+// in a batch (imports) the sum is that of the rows held, written with the
+// batch.
+void totalNfRef(CachedView &v)
+{
+    CachedView *item = v.master();
+    const QString total = QStringLiteral("NFREF_TOTAL_QTDE");
+    if (!item || item->isEmpty() || v.inBatch() || !item->currentInDatabase()) {
+        if (item && !item->isEmpty()) {
+            double soma = 0;
+            const int f = v.fieldIndex(QStringLiteral("QTDE_MED_ESTATISTICA"));
+            for (const db::RowPtr &r : v.allRows())
+                soma += v.rowValue(*r, f).toDouble();
+            if (item->value(total).isNull() || item->value(total).toDouble() != soma) {
+                if (item->state() == State::Browsing)
+                    item->edit();
+                item->setValue(total, soma);
+            }
+        }
+        gravarAcima(v);
+        return;
+    }
+    gravarAcima(v);
+    if (v.hasPendingChanges() || item->hasPendingChanges() || item->state() != State::Browsing)
+        return; // refused on the way: the rows as held stay as they are
+    const QVariantList chave{item->value(QStringLiteral("COD_PROCESSO")), item->value(QStringLiteral("COD_PROCESSO_DUE")),
+                             item->value(QStringLiteral("COD_DUE_ITEM"))};
+    v.connection().executeDirect(
+        QStringLiteral("update PROCESSO_DUE_ITEM i set i.NFREF_TOTAL_QTDE = "
+                       "(select coalesce(sum(r.QTDE_MED_ESTATISTICA), 0) from PROCESSO_DUE_ITEM_NF_REF r "
+                       "where r.COD_PROCESSO = i.COD_PROCESSO and r.COD_PROCESSO_DUE = i.COD_PROCESSO_DUE "
+                       "and r.COD_PROCESSO_DUE_ITEM = i.COD_DUE_ITEM) "
+                       "where i.COD_PROCESSO = ? and i.COD_PROCESSO_DUE = ? and i.COD_DUE_ITEM = ?"),
+        chave);
+    item->reloadRow(item->currentRow());
+}
+
 QString sqlFilhos(const QString &tabela, const Vinculo &vinculo, const QString &chave)
 {
     QStringList onde, ordem;
@@ -152,6 +193,9 @@ void TDM::criarVisoesDUE()
         nivel("PROCESSO_DUE_EVENTO", cdsProcesso_DUE_Acompanhamento, "sqlProcesso_DUE_Evento",
               {{s("PROCESSO"), s("PROCESSO")}, {s("DUE"), s("DUE")}, {s("ACOMPANHAMENTO"), s("COD_ACOMPANHAMENTO")}},
               "COD_EVENTO");
+
+    cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
+    cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
     cdsProcesso_DUE->setLookupSource(s("DECLARANTE_CNPJ"), cdsExportador);
     cdsProcesso_DUE->setLookupSource(s("MOEDA_DESC"), cdsMoeda);

@@ -145,4 +145,12 @@ bool ValidarCpf(const QString &cpf)
     return t.at(9).unicode() - u'0' == digito(9) && t.at(10).unicode() - u'0' == digito(10);
 }
 
+QString aplicarMascara(const QString &mascara, const QString &sequencia, const QDate &hoje)
+{
+    QString r = mascara;
+    r.replace(QStringLiteral("%SEQ%"), sequencia);
+    r.replace(QStringLiteral("%ANO%"), hoje.toString(QStringLiteral("yy")));
+    return r;
+}
+
 } // namespace vestra

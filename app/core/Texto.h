@@ -3,6 +3,7 @@
 // Text routines for codes, keys and numbers.
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 
 namespace vestra {
@@ -34,5 +35,9 @@ QString SomenteAlfanumericos(const QString &texto);
 bool ValidarCnpj(const QString &cnpj);
 // Check digits of an 11-digit CPF; punctuation ignored, one repeated digit invalid.
 bool ValidarCpf(const QString &cpf);
+
+// The process-reference mask: every "%SEQ%" replaced by `sequencia` and
+// every "%ANO%" by the year's last two digits.
+QString aplicarMascara(const QString &mascara, const QString &sequencia, const QDate &hoje);
 
 } // namespace vestra

@@ -159,6 +159,33 @@ TEST_F(Sessao, SearchTakesOnlyNamesOfTheCatalogue)
                  std::invalid_argument);
 }
 
+// Equality restrictions keep only the rows holding the bound values; the
+// value is data, never statement text, and the column must be known.
+TEST_F(Sessao, SearchKeepsRowsEqualToBoundValues)
+{
+    int linhas = -1;
+    quandoAparecer<TfrmPesquisa>([&](TfrmPesquisa *j) {
+        linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
+        QTest::keyClick(j->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
+    });
+    const QString codigo = Pesquisar(*shell, QStringLiteral("clientes order by nome_res"), QStringLiteral("nome_res, codigo"),
+                                     1, QStringLiteral("codigo"), {{QStringLiteral("cnpj"), QStringLiteral("22333444000172")}});
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(codigo, QStringLiteral("2"));
+
+    quandoAparecer<TfrmPesquisa>([&](TfrmPesquisa *j) {
+        linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
+        j->close();
+    });
+    Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("nome_res, codigo"), 1, QStringLiteral("codigo"),
+              {{QStringLiteral("NOME_RES"), QStringLiteral("x' or '1'='1")}, {QStringLiteral("codigo"), 1}});
+    EXPECT_EQ(linhas, 0);
+
+    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("codigo"), 1, QStringLiteral("codigo"),
+                           {{QStringLiteral("1=1 or codigo"), 1}}),
+                 std::invalid_argument);
+}
+
 TEST(Alerta, CancelSetsTheFlagAndTheTimerClosesTheWindowWhenTheLoopDoesNot)
 {
     TfrmAlerta janela;

@@ -130,7 +130,7 @@ bool TfrmPesquisa::eventFilter(QObject *o, QEvent *e)
 }
 
 QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
-                  const QString &resultado)
+                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual)
 {
     TDM *dm = shell.dm();
     if (!dm)
@@ -147,7 +147,7 @@ QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int c
     for (QString &c : lista)
         c = c.trimmed();
 
-    db::CachedView *v = dm->prepararPesquisa(partes[0], lista, ordem);
+    db::CachedView *v = dm->prepararPesquisa(partes[0], lista, ordem, igual);
     const QString campoResultado = resultado.trimmed().toUpper();
     if (v->fieldIndex(campoResultado) < 0)
         throw std::invalid_argument(QStringLiteral("Coluna de resultado fora da pesquisa: %1").arg(resultado).toStdString());

@@ -146,6 +146,11 @@ public:
     // The national NF-e portal's full consultation page for the item's key;
     // nothing (and a message) when the key is not 44 digits.
     std::optional<QUrl> enderecoConsultaNFe() const;
+    // The portal's https address (setting NFE/PORTAL_CONSULTA of VESTRA.INI,
+    // read by the constructor); anything but an https address keeps the
+    // national portal.
+    void definirPortalNFe(const QString &endereco);
+    const QString &portalNFe() const { return m_portalNFe; }
 
 signals:
     void abasHabilitadas(bool habilitadas);
@@ -157,10 +162,16 @@ signals:
     void recintosAlterados(); // enable / disable the recinto controls
 
 private:
+    void avisarProcuracao();
+    db::CachedView &alvo(AlvoBusca a) const;
+    bool itemEditado() const;
+    void copiarNcm(int linha);
+
     TDM &m_dm;
     Prompts &m_prompts;
     Pesquisador m_pesquisar;
     bool m_carregado = false;
+    QString m_portalNFe;
 };
 
 } // namespace vestra

@@ -26,14 +26,6 @@ std::optional<QString> proximaSequencia(const QString &sequencia)
     return QStringLiteral("%1").arg(atual + 1, 4, 10, QLatin1Char('0'));
 }
 
-QString aplicarMascara(const QString &mascara, const QString &sequencia, const QDate &hoje)
-{
-    QString r = mascara;
-    r.replace(QStringLiteral("%SEQ%"), sequencia);
-    r.replace(QStringLiteral("%ANO%"), hoje.toString(QStringLiteral("yy")));
-    return r;
-}
-
 void avancarContador(db::Transaction &tx, const QVariant &nrSerie, const QString &lida, const QString &nova)
 {
     db::Statement st(tx, QStringLiteral("update CONFIGURACOES set PROCESSO_SEQUENCIA = ? "

@@ -3,6 +3,7 @@
 // Export processes: automatic references from the configuration's mask and
 // counter, the duplicate check, the count of a process's DU-Es.
 
+#include "app/core/Texto.h" // aplicarMascara
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -24,8 +25,6 @@ ContadorProcesso lerContador(db::Connection &conexao);
 // The number after `sequencia`, four digits; nothing after 9999.
 std::optional<QString> proximaSequencia(const QString &sequencia);
 
-// Every "%SEQ%" and "%ANO%" (the year's last two digits) replaced.
-QString aplicarMascara(const QString &mascara, const QString &sequencia, const QDate &hoje);
 
 // Thrown inside a process save when another workstation advanced the
 // counter since the reference was proposed.
