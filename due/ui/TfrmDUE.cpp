@@ -196,8 +196,17 @@ QLineEdit *TfrmDUE::campo(QWidget *pai, db::CachedView &visao, AlvoBusca alvo, c
     if (soLeitura)
         somenteLeitura(e);
     const db::FieldDef &f = visao.field(coluna);
-    if (f.type == db::FieldType::Double || f.type == db::FieldType::Integer)
+    if (f.type == db::FieldType::Double)
         e->setAlignment(Qt::AlignRight);
+    // A long text shown while the user is elsewhere shows from its start
+    // (after the binding above has set it).
+    auto doInicio = [e] {
+        if (!e->hasFocus())
+            e->setCursorPosition(0);
+    };
+    connect(&visao, &db::CachedView::reset, e, doInicio);
+    connect(&visao, &db::CachedView::currentChanged, e, doInicio);
+    connect(&visao, &db::CachedView::rowChanged, e, doInicio);
     l->addWidget(e, 1);
     m_linhas.insert(chaveLinha(alvo, coluna), linha);
     return e;
@@ -757,6 +766,7 @@ QWidget *TfrmDUE::montarItens()
         g->addWidget(linhaDe(I, S(coluna)), linha, col + 1, 1, span);
     };
 
+    // Four (caption, field) pairs a row; long texts span the row.
     adicionar("Produto", "PRODUTO", 0, 0);
     m_ncm = campo(dados, it, I, S("NFE_NCM"));
     m_ncm->installEventFilter(this);
@@ -767,15 +777,14 @@ QWidget *TfrmDUE::montarItens()
     linhaDe(I, S("NFE_NCM"))->layout()->addWidget(buscaNcm);
     g->addWidget(rotulo("NCM"), 0, 2);
     g->addWidget(linhaDe(I, S("NFE_NCM")), 0, 3);
-    campo(dados, it, I, S("NFE_NCM_DESC"), true);
-    g->addWidget(linhaDe(I, S("NFE_NCM_DESC")), 0, 4, 1, 3);
-    m_cfop = campo(dados, it, I, S("CFOP"));
+    adicionar("CFOP", "CFOP", 0, 4);
+    m_cfop = linhaDe(I, S("CFOP"))->findChild<QLineEdit *>();
     m_cfop->installEventFilter(this);
-    g->addWidget(rotulo("CFOP"), 0, 7);
-    g->addWidget(linhaDe(I, S("CFOP")), 0, 8);
+    adicionar("Atributo", "ATRIBUTO", 0, 6);
 
-    adicionar("Descrição NF-e", "NFE_DESCRICAO", 1, 0, 8);
-    adicionar("Descrição complementar", "DESCRICAO_COMPLEMENTAR", 2, 0, 8);
+    adicionar("Descrição NCM", "NFE_NCM_DESC", 1, 0, 7, true);
+    adicionar("Descrição NF-e", "NFE_DESCRICAO", 2, 0, 7);
+    adicionar("Descrição complementar", "DESCRICAO_COMPLEMENTAR", 3, 0, 7);
 
     QLineEdit *chave = campo(dados, it, I, S("CHAVE_NFE"));
     chave->setMinimumWidth(chave->fontMetrics().horizontalAdvance(QString(44, QLatin1Char('0'))) + 12);
@@ -784,34 +793,35 @@ QWidget *TfrmDUE::montarItens()
     web->setText(S("Web"));
     web->setToolTip(S("Consultar a NF-e no portal nacional"));
     linhaDe(I, S("CHAVE_NFE"))->layout()->addWidget(web);
-    g->addWidget(rotulo("Chave NF-e"), 3, 0);
-    g->addWidget(linhaDe(I, S("CHAVE_NFE")), 3, 1, 1, 4);
-    adicionar("Item NF-e", "ITEM", 3, 5);
-    adicionar("Atributo", "ATRIBUTO", 3, 7);
+    g->addWidget(rotulo("Chave NF-e"), 4, 0);
+    g->addWidget(linhaDe(I, S("CHAVE_NFE")), 4, 1, 1, 5);
+    adicionar("Item NF-e", "ITEM", 4, 6);
 
-    adicionar("Valor LE", "VALOR_LE", 4, 0);
-    adicionar("Valor CV", "VALOR_CV", 4, 2);
-    adicionar("Valor em reais", "VALOR_REAL", 4, 4);
-    adicionar("Peso líquido", "PESO_LIQUIDO", 4, 7);
+    adicionar("Valor LE", "VALOR_LE", 5, 0);
+    adicionar("Valor CV", "VALOR_CV", 5, 2);
+    adicionar("Valor em reais", "VALOR_REAL", 5, 4);
+    adicionar("Peso líquido", "PESO_LIQUIDO", 5, 6);
 
     auto *unidade = new QComboBox(dados);
     unidade->setObjectName(QStringLiteral("cbItemMeComercializacao"));
+    unidade->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    unidade->setMinimumContentsLength(8);
     ligarListaConsulta(unidade, it, S("ME_COMERCIALIZACAO"), *m_dm.cdsUnidadeNCM, S("CODIGO"), S("DESCRICAO"), pr);
-    g->addWidget(rotulo("Unid. comercial"), 5, 0);
-    g->addWidget(unidade, 5, 1);
-    adicionar("Qtde comercial", "QUANTIDADE_MC", 5, 2);
-    campo(dados, it, I, S("NCM_UNIDADE_MEDIDA_DESC"), true);
-    g->addWidget(rotulo("Unid. estatística"), 5, 4);
-    g->addWidget(linhaDe(I, S("NCM_UNIDADE_MEDIDA_DESC")), 5, 5, 1, 2);
-    adicionar("Qtde estatística", "QUANTIDADE_ME", 5, 7);
+    g->addWidget(rotulo("Unid. comercial"), 6, 0);
+    g->addWidget(unidade, 6, 1);
+    adicionar("Qtde comercial", "QUANTIDADE_MC", 6, 2);
+    adicionar("Unid. estatística", "NCM_UNIDADE_MEDIDA_DESC", 6, 4, 1, true);
+    adicionar("Qtde estatística", "QUANTIDADE_ME", 6, 6);
 
-    adicionar("Frete", "VALOR_FRETE", 6, 0);
-    adicionar("Seguro", "VALOR_SEGURO", 6, 2);
-    adicionar("Acréscimo", "VALOR_ACRESCIMO", 6, 4);
-    adicionar("Desconto", "VALOR_DESCONTO", 6, 7);
-    for (int c : {1, 3, 5, 8})
+    adicionar("Frete", "VALOR_FRETE", 7, 0);
+    adicionar("Seguro", "VALOR_SEGURO", 7, 2);
+    adicionar("Acréscimo", "VALOR_ACRESCIMO", 7, 4);
+    adicionar("Desconto", "VALOR_DESCONTO", 7, 6);
+    for (int c : {1, 3, 5, 7}) {
         g->setColumnStretch(c, 1);
-    topo->addWidget(dados, 3);
+        g->setColumnMinimumWidth(c, 100);
+    }
+    topo->addWidget(dados, 5);
 
     // Attributes of the item.
     auto *atributos = grupo(pagina, "gbAtributos", S(" ATRIBUTOS "));
@@ -1059,6 +1069,8 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
             c.lista->setObjectName(S("cb") + p->prefixo + camelo(c.coluna));
             c.lista->addItems(opcoes);
             c.lista->setCurrentIndex(-1);
+            c.lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c.lista->setMinimumContentsLength(qual == PainelDue::Drawback ? 16 : 6);
             w = c.lista;
         } else {
             c.edit = new QLineEdit(pagina);
@@ -1069,8 +1081,12 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
                 c.edit->setMaxLength(v.fields().at(i).size);
             if (c.numero)
                 c.edit->setAlignment(Qt::AlignRight);
-            if (qual == PainelDue::Drawback && c.coluna == S("CNPJ"))
+            if (qual == PainelDue::Drawback && c.coluna == S("CNPJ")) {
                 c.edit->setInputMask(S("99.999.999/9999-99;_"));
+                c.edit->setMinimumWidth(c.edit->fontMetrics().horizontalAdvance(S("00.000.000/0000-00")) + 16);
+            } else {
+                c.edit->setMinimumWidth(90);
+            }
             if (c.coluna == S("CHAVE"))
                 c.edit->setMinimumWidth(c.edit->fontMetrics().horizontalAdvance(QString(44, QLatin1Char('0'))) + 12);
             w = c.edit;
@@ -1382,12 +1398,65 @@ void TfrmDUE::montarBuscas()
         const bool texto = qobject_cast<QPlainTextEdit *>(l->itemAt(0)->widget()) != nullptr;
         l->insertWidget(1, b, 0, texto ? Qt::AlignTop : Qt::Alignment());
         conectar(b, m_shell.prompts(), [this, regra = &r] { m_controlador->buscar(*regra); });
+        if (!texto && !r.acrescentar && r.destino != QLatin1String("MOEDA"))
+            descreverCodigo(r, linha);
         if (r.destino == S("UNIDADE_DESPACHO_RECINTO"))
             m_controlesDespacho << b;
         else if (r.destino == S("UNIDADE_EMBARQUE_RECINTO"))
             m_controlesEmbarque << b;
         m_buscas << qMakePair(&r, static_cast<QAbstractButton *>(b));
     }
+}
+
+// Beside a code, what it stands for, read from the rows its look-up copies
+// from (never moving their cursor).
+void TfrmDUE::descreverCodigo(const RegraBusca &r, QWidget *linha)
+{
+    db::CachedView *fonte = m_dm.visao(r.visao);
+    if (!fonte)
+        return;
+    const int chave = fonte->fieldIndex(r.origem);
+    int descricao = fonte->fieldIndex(S("DESCRICAO"));
+    if (descricao < 0)
+        descricao = fonte->fieldIndex(S("NOME_RESUMIDO"));
+    if (chave < 0 || descricao < 0 || descricao == chave)
+        return;
+    auto *l = static_cast<QBoxLayout *>(linha->layout());
+    if (auto *codigo = qobject_cast<QLineEdit *>(l->itemAt(0)->widget()))
+        codigo->setMaximumWidth(codigo->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
+    auto *desc = new QLineEdit(linha);
+    desc->setObjectName(QStringLiteral("db") + prefixoAlvo(r.alvo) + camelo(r.destino) + QStringLiteral("Desc"));
+    somenteLeitura(desc);
+    l->addWidget(desc, 2);
+    db::CachedView &alvo = visaoDe(r.alvo);
+    const QString destino = r.destino;
+    auto mostrar = [desc, &alvo, fonte, destino, chave, descricao] {
+        QString texto;
+        const bool tem = alvo.isOpen() && (alvo.recordCount() > 0 || alvo.state() == State::Inserting);
+        const QString valor = tem ? alvo.text(destino).trimmed() : QString();
+        if (!valor.isEmpty() && fonte->isOpen()) {
+            for (const db::RowPtr &linhaFonte : fonte->allRows()) {
+                if (fonte->rowValue(*linhaFonte, chave).toString().trimmed().compare(valor, Qt::CaseInsensitive) == 0) {
+                    texto = fonte->rowValue(*linhaFonte, descricao).toString().trimmed();
+                    break;
+                }
+            }
+        }
+        if (desc->text() != texto) {
+            desc->setText(texto);
+            desc->setCursorPosition(0);
+            desc->setToolTip(texto);
+        }
+    };
+    connect(&alvo, &db::CachedView::reset, desc, mostrar);
+    connect(&alvo, &db::CachedView::currentChanged, desc, mostrar);
+    connect(&alvo, &db::CachedView::stateChanged, desc, mostrar);
+    connect(&alvo, &db::CachedView::rowChanged, desc, [&alvo, mostrar](int i) {
+        if (i == alvo.currentIndex())
+            mostrar();
+    });
+    connect(fonte, &db::CachedView::reset, desc, mostrar);
+    mostrar();
 }
 
 void TfrmDUE::atualizarBuscas()

@@ -68,6 +68,7 @@ private:
     QWidget *montarItemCapa();
     QWidget *montarJustificativa();
     void montarBuscas();
+    void descreverCodigo(const RegraBusca &regra, QWidget *linha);
     QMenu *menuOpcoes();
 
     BarraRegistro *barra(db::CachedView &visao, const QString &prefixo, QWidget *pai, bool navegacao = true);
