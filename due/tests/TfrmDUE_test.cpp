@@ -137,11 +137,17 @@ TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
               (QStringList{S("Capa"), S("Drawback"), S("Docs. Exp"), S("Docs. Imp"), S("Exp. Temporária"),
                            S("Justificativa"), S("LPCO"), S("NF Compl."), S("NF Referenciada"), S("Todos")}));
     // Nothing to edit before a process is loaded.
-    for (int i = 0; i < paginas()->count(); ++i) {
-        EXPECT_FALSE(paginas()->widget(i)->isEnabled()) << i;
-        if (i > 0)
-            EXPECT_FALSE(paginas()->isTabEnabled(i)) << i;
-    }
+    EXPECT_FALSE(paginas()->widget(0)->isEnabled());
+    for (int i = 1; i < paginas()->count(); ++i)
+        EXPECT_FALSE(paginas()->isTabEnabled(i)) << i;
+
+    // Every page and sub-tab as the user opens them (they are built then).
+    carregar(S("EXP-0001/24"));
+    for (int i = 0; i < paginas()->count(); ++i)
+        paginas()->setCurrentIndex(i);
+    paginas()->setCurrentIndex(2);
+    for (int i = 0; i < filho<QTabWidget>(S("pgcItem"))->count(); ++i)
+        filho<QTabWidget>(S("pgcItem"))->setCurrentIndex(i);
 
     const struct {
         const char *nome;
@@ -157,6 +163,7 @@ TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
     }
     auto *opcoes = filho<QPushButton>(S("btnOpcoes"));
     ASSERT_TRUE(opcoes && opcoes->menu());
+    emit opcoes->menu()->aboutToShow(); // as when it opens
     QHash<QString, QAction *> entradas;
     folhas(opcoes->menu(), entradas);
     for (const char *texto : {"Importar &XML NFe", "Importar Chave NFe", "Importar &CSV", "Verificar soma",
@@ -254,4 +261,31 @@ TEST_F(JanelaDue, PanelSaveWritesTheRowAndClearsTheEntries)
     prompts.mensagem(S("não é um número válido"));
     clicar("btnNFRefSalvar");
     EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_NF_REF")).toInt(), 1);
+}
+
+TEST_F(JanelaDue, DispatchOutsideABondedAreaAsksForThePlaceOnlyWhileEditing)
+{
+    carregar(S("EXP-0001/24"));
+    clicar("btnCapaInserir");
+    auto *sim = filho<QAbstractButton>(S("rbDespachoSim"));
+    auto *nao = filho<QAbstractButton>(S("rbDespachoNao"));
+    ASSERT_TRUE(sim && nao && nao->isEnabled());
+    sim->click();
+    EXPECT_TRUE(filho<QWidget>(S("cbDespachoRecinto"))->isEnabled());
+
+    prompts.digitar(S("CPF/CNPJ: "), S("12345678000195"))
+        .digitar(S("Latitude: "), S("-23.95"))
+        .digitar(S("Longitude: "), S("-46.33"))
+        .digitar(S("Endereço: "), S("Av. Portuária, 100"))
+        .digitar(S("Domiciliar: "), S("Não"));
+    nao->click();
+    EXPECT_TRUE(prompts.atendido());
+    for (const char *nome : {"dbUnidadeDespachoRecinto", "cbDespachoRecinto", "btnRecintoDespacho"})
+        EXPECT_FALSE(filho<QWidget>(S(nome))->isEnabled()) << nome;
+
+    clicar("btnCapaSalvar");
+    EXPECT_EQ(banco(S("select UNIDADE_DESPACHO_ALFANDEGADO from PROCESSO_DUE")).toString(), S("Não"));
+    EXPECT_EQ(banco(S("select UNIDADE_DESPACHO_ENDERECO from PROCESSO_DUE")).toString(), S("Av. Portuária, 100"));
+    // Browsing, the switch waits for "Editar": nothing can ask meanwhile.
+    EXPECT_FALSE(nao->isEnabled());
 }

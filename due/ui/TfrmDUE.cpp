@@ -237,7 +237,9 @@ BarraRegistro *TfrmDUE::barra(db::CachedView &visao, const QString &prefixo, QWi
                 visao.remove();
         });
     }
-    b->protegerJanela(this);
+    // One bar per view asks about an unsaved edit when the window closes.
+    if (navegacao)
+        b->protegerJanela(this);
     return b;
 }
 
@@ -270,12 +272,22 @@ void TfrmDUE::montar()
 
     m_paginas = new QTabWidget(this);
     m_paginas->setObjectName(QStringLiteral("pgcDUE"));
+    // " Capa " and the items (with the grid of all items) are there at once;
+    // the other pages and sub-tabs are built the first time they are shown,
+    // so the window opens on a large DU-E without waiting for them.
     m_paginas->addTab(montarCapa(), S(" Capa "));
-    m_paginas->addTab(montarCapaItens(), S("Capa - Itens"));
+    adiar(m_paginas, S("Capa - Itens"), [this] { return montarCapaItens(); });
     m_paginas->addTab(montarItens(), S("Itens"));
-    m_paginas->addTab(montarObservacoes(), S("Observações"));
-    m_paginas->addTab(montarXml(), S("XML / Integração Siscomex"));
-    m_paginas->addTab(montarAcompanhamento(), S("Acompanhamento"));
+    adiar(m_paginas, S("Observações"), [this] { return montarObservacoes(); });
+    adiar(m_paginas, S("XML / Integração Siscomex"), [this] { return montarXml(); });
+    adiar(m_paginas, S("Acompanhamento"), [this] { return montarAcompanhamento(); });
+    connect(m_paginas, &QTabWidget::currentChanged, this, [this](int i) {
+        construirAdiada(m_paginas->widget(i));
+        if (m_paginas->widget(i) == m_paginaItens) {
+            construirAdiada(m_camposItem);
+            construirAdiada(m_abasItem->currentWidget());
+        }
+    });
     layout->addWidget(m_paginas, 1);
 
     auto *baixo = new QHBoxLayout;
@@ -300,7 +312,10 @@ void TfrmDUE::montar()
         if (!r.isEmpty())
             m_referencia->setText(r);
     });
-    connect(c, &ControladorDue::xmlLimpo, this, [this] { m_mensagens->clear(); });
+    connect(c, &ControladorDue::xmlLimpo, this, [this] {
+        if (m_mensagens)
+            m_mensagens->clear();
+    });
     connect(c, &ControladorDue::recintosAlterados, this, &TfrmDUE::atualizarRecintos);
     for (db::CachedView *v : {&c->due(), &c->capaItem(), &c->item()}) {
         connect(v, &db::CachedView::stateChanged, this, &TfrmDUE::atualizarBuscas);
@@ -313,11 +328,10 @@ void TfrmDUE::montar()
 
 void TfrmDUE::habilitarAbas(bool habilitadas)
 {
-    for (int i = 0; i < m_paginas->count(); ++i) {
-        m_paginas->widget(i)->setEnabled(habilitadas);
-        if (i > 0)
-            m_paginas->setTabEnabled(i, habilitadas);
-    }
+    // The other pages cannot be reached while their tabs are disabled.
+    m_paginas->widget(0)->setEnabled(habilitadas);
+    for (int i = 1; i < m_paginas->count(); ++i)
+        m_paginas->setTabEnabled(i, habilitadas);
 }
 
 // ----------------------------------------------------------------- " Capa "
@@ -372,7 +386,7 @@ QWidget *TfrmDUE::montarCapa()
         auto *g = new QGridLayout(gb);
         campo(gb, d, D, base);
         g->addWidget(rotulo(S("Unidade RFB"), gb), 0, 0);
-        g->addWidget(linhaDe(D, base), 0, 1);
+        g->addWidget(linhaDe(D, base), 0, 1, 1, 2);
 
         QGroupBox *rg = grupo(gb, despacho ? "rgDespachoAlfandegado" : "rgEmbarqueAlfandegado",
                               S(" Recinto Alfandegado "));
@@ -385,9 +399,10 @@ QWidget *TfrmDUE::montarCapa()
         rl->addWidget(sim);
         rl->addWidget(nao);
         rl->addStretch(1);
-        g->addWidget(rg, 0, 2, 1, 2);
+        g->addWidget(rg, 1, 1, 1, 2);
 
         QLineEdit *codigo = campo(gb, d, D, rec);
+        codigo->setFixedWidth(codigo->fontMetrics().horizontalAdvance(QString(10, QLatin1Char('0'))) + 14);
         auto *lista = new ListaRecintos(gb);
         lista->setObjectName(despacho ? S("cbDespachoRecinto") : S("cbEmbarqueRecinto"));
         lista->setMinimumWidth(180);
@@ -395,17 +410,17 @@ QWidget *TfrmDUE::montarCapa()
         lista->setMinimumContentsLength(20);
         lista->aoAbrir = [this, lista, despacho] { preencherRecintos(lista, despacho); };
         QLabel *rr = rotulo(S("Recinto"), gb);
-        g->addWidget(rr, 1, 0);
-        g->addWidget(linhaDe(D, rec), 1, 1);
-        g->addWidget(lista, 1, 2, 1, 2);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 2);
+        g->addWidget(rr, 2, 0);
+        g->addWidget(linhaDe(D, rec), 2, 1);
+        g->addWidget(lista, 2, 2);
+        g->setColumnStretch(2, 1);
         (despacho ? m_recintoDespacho : m_recintoEmbarque) = lista;
         (despacho ? m_controlesDespacho : m_controlesEmbarque) << codigo << lista << rr;
 
-        // The switch shows the row's word; a click stores the other one and
-        // lets the rules ask for the place outside a bonded area.
-        auto mostrar = [this, sim, nao, alf, lista, despacho, &d] {
+        // The switch shows the row's word and changes a DU-E being edited only: its answer may ask
+        // for the place outside a bonded area.
+        auto mostrar = [this, rg, sim, nao, alf, lista, despacho, &d] {
+            rg->setEnabled(editando(d));
             const QString v = d.isOpen() && (d.recordCount() > 0 || d.state() == State::Inserting) ? d.text(alf) : QString();
             const QSignalBlocker b1(sim), b2(nao);
             sim->setAutoExclusive(false);
@@ -427,7 +442,6 @@ QWidget *TfrmDUE::montarCapa()
         for (QRadioButton *rb : {sim, nao}) {
             const QString palavra = rb->text();
             conectar(rb, m_shell.prompts(), [this, &d, alf, palavra, despacho] {
-                garantirEdicao(d);
                 if (!editando(d) || d.text(alf) == palavra)
                     return;
                 d.setValue(alf, palavra);
@@ -719,6 +733,7 @@ QWidget *TfrmDUE::montarItens()
     db::CachedView &it = m_controlador->item();
     auto *pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("tsItens"));
+    m_paginaItens = pagina;
     auto *layout = new QVBoxLayout(pagina);
 
     auto *bar = barra(it, S("Item"), pagina);
@@ -750,11 +765,53 @@ QWidget *TfrmDUE::montarItens()
     auto *opcoes = new QPushButton(S("Opções"), pagina);
     opcoes->setObjectName(QStringLiteral("btnOpcoes"));
     opcoes->setAutoDefault(false);
-    opcoes->setMenu(menuOpcoes());
+    // Its entries are made when it first opens.
+    auto *menu = new QMenu(opcoes);
+    menu->setObjectName(QStringLiteral("pmOpcoes"));
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (menu->isEmpty())
+            preencherOpcoes(menu);
+    });
+    opcoes->setMenu(menu);
     bar->linha()->addWidget(opcoes);
     layout->addWidget(bar);
 
-    auto *topo = new QHBoxLayout;
+    // The item's fields wait until the page is first shown.
+    m_camposItem = new QWidget(pagina);
+    auto *lc = new QVBoxLayout(m_camposItem);
+    lc->setContentsMargins(0, 0, 0, 0);
+    m_adiadas.insert(m_camposItem, [this] { return montarCamposItem(); });
+    layout->addWidget(m_camposItem);
+
+    // The sub-records of the item.
+    m_abasItem = new QTabWidget(pagina);
+    m_abasItem->setObjectName(QStringLiteral("pgcItem"));
+    auto adiada = [this](const QString &texto, std::function<QWidget *()> fazer) {
+        adiar(m_abasItem, texto, std::move(fazer));
+    };
+    adiada(S("Capa"), [this] { return montarItemCapa(); });
+    adiada(S("Drawback"), [this] { return montarPainel(PainelDue::Drawback); });
+    adiada(S("Docs. Exp"), [this] { return montarPainel(PainelDue::DocExp); });
+    adiada(S("Docs. Imp"), [this] { return montarPainel(PainelDue::DocImp); });
+    adiada(S("Exp. Temporária"), [this] { return montarPainel(PainelDue::ExpTemp); });
+    adiada(S("Justificativa"), [this] { return montarJustificativa(); });
+    adiada(S("LPCO"), [this] { return montarPainel(PainelDue::Lpco); });
+    adiada(S("NF Compl."), [this] { return montarPainel(PainelDue::NfCompl); });
+    adiada(S("NF Referenciada"), [this] { return montarPainel(PainelDue::NfRef); });
+    m_abasItem->addTab(montarTodos(), S("Todos"));
+    connect(m_abasItem, &QTabWidget::currentChanged, this, [this](int i) { construirAdiada(m_abasItem->widget(i)); });
+    layout->addWidget(m_abasItem, 1);
+
+    return pagina;
+}
+
+QWidget *TfrmDUE::montarCamposItem()
+{
+    Prompts &pr = m_shell.prompts();
+    db::CachedView &it = m_controlador->item();
+    auto *pagina = new QWidget;
+    auto *topo = new QHBoxLayout(pagina);
+    topo->setContentsMargins(0, 0, 0, 0);
     auto *dados = new QWidget(pagina);
     auto *g = new QGridLayout(dados);
     g->setContentsMargins(0, 0, 0, 0);
@@ -847,24 +904,8 @@ QWidget *TfrmDUE::montarItens()
     excluir->setObjectName(QStringLiteral("miAtributoExcluir"));
     gradeAtributos->addActions({incluir, alterar, excluir});
     ga->addWidget(gradeAtributos, 1);
+    atributos->setMinimumWidth(360);
     topo->addWidget(atributos, 2);
-    layout->addLayout(topo);
-
-    // The sub-records of the item.
-    m_abasItem = new QTabWidget(pagina);
-    m_abasItem->setObjectName(QStringLiteral("pgcItem"));
-    m_abasItem->addTab(montarItemCapa(), S("Capa"));
-    m_abasItem->addTab(montarPainel(PainelDue::Drawback), S("Drawback"));
-    m_abasItem->addTab(montarPainel(PainelDue::DocExp), S("Docs. Exp"));
-    m_abasItem->addTab(montarPainel(PainelDue::DocImp), S("Docs. Imp"));
-    m_abasItem->addTab(montarPainel(PainelDue::ExpTemp), S("Exp. Temporária"));
-    m_abasItem->addTab(montarJustificativa(), S("Justificativa"));
-    m_abasItem->addTab(montarPainel(PainelDue::Lpco), S("LPCO"));
-    m_abasItem->addTab(montarPainel(PainelDue::NfCompl), S("NF Compl."));
-    m_abasItem->addTab(montarPainel(PainelDue::NfRef), S("NF Referenciada"));
-    m_abasItem->addTab(montarTodos(), S("Todos"));
-    layout->addWidget(m_abasItem, 1);
-
     ControladorDue *c = m_controlador;
     conectar(buscaNcm, pr, [c] { c->buscarNcm(); });
     conectar(web, pr, [this] { abrirConsultaNFe(); });
@@ -882,10 +923,8 @@ QWidget *TfrmDUE::montarItens()
     return pagina;
 }
 
-QMenu *TfrmDUE::menuOpcoes()
+void TfrmDUE::preencherOpcoes(QMenu *m)
 {
-    auto *m = new QMenu(this);
-    m->setObjectName(QStringLiteral("pmOpcoes"));
     entradaIndisponivel(m, S("Importar &XML NFe"));
     entradaIndisponivel(m, S("Importar Chave NFe"));
     entradaIndisponivel(m, S("Incluir NF Formulário"));
@@ -943,7 +982,6 @@ QMenu *TfrmDUE::menuOpcoes()
     for (const char *e : {"Importar XML NFe", "Incluir NF Formulário", "Consultar CCT", "Apagar em todos os itens",
                           "Importar CSV"})
         entradaIndisponivel(nfRef, S(e));
-    return m;
 }
 
 QWidget *TfrmDUE::montarJustificativa()
@@ -1160,6 +1198,25 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     conectar(alterar, pr, [this, p] { alterarPainel(*p); });
     conectar(excluir, pr, [this, p] { m_controlador->excluirPainel(p->qual); });
     return pagina;
+}
+
+void TfrmDUE::adiar(QTabWidget *abas, const QString &texto, std::function<QWidget *()> fazer)
+{
+    auto *lugar = new QWidget;
+    auto *l = new QVBoxLayout(lugar);
+    l->setContentsMargins(0, 0, 0, 0);
+    abas->addTab(lugar, texto);
+    m_adiadas.insert(lugar, std::move(fazer));
+}
+
+void TfrmDUE::construirAdiada(QWidget *lugar)
+{
+    const auto fazer = m_adiadas.take(lugar);
+    if (!fazer)
+        return;
+    lugar->layout()->addWidget(fazer());
+    montarBuscas();
+    atualizarBuscas();
 }
 
 void TfrmDUE::atualizarSomaNfRef()
@@ -1383,12 +1440,13 @@ QWidget *TfrmDUE::montarAcompanhamento()
 
 // ------------------------------------------------------------ look-ups
 
-// One button per look-up rule, beside the field it fills.
+// One button per look-up rule, beside the field it fills; run again when a
+// page built later brings more fields.
 void TfrmDUE::montarBuscas()
 {
     for (const RegraBusca &r : regrasBusca()) {
         QWidget *linha = linhaDe(r.alvo, r.destino);
-        if (!linha)
+        if (!linha || linha->findChild<QAbstractButton *>(r.nome, Qt::FindDirectChildrenOnly))
             continue;
         auto *b = new QToolButton(linha);
         b->setObjectName(r.nome);
@@ -1398,7 +1456,8 @@ void TfrmDUE::montarBuscas()
         const bool texto = qobject_cast<QPlainTextEdit *>(l->itemAt(0)->widget()) != nullptr;
         l->insertWidget(1, b, 0, texto ? Qt::AlignTop : Qt::Alignment());
         conectar(b, m_shell.prompts(), [this, regra = &r] { m_controlador->buscar(*regra); });
-        if (!texto && !r.acrescentar && r.destino != QLatin1String("MOEDA"))
+        // The recinto lists show their descriptions; the currency its symbol.
+        if (!texto && !r.acrescentar && r.destino != QLatin1String("MOEDA") && !r.destino.endsWith(QLatin1String("_RECINTO")))
             descreverCodigo(r, linha);
         if (r.destino == S("UNIDADE_DESPACHO_RECINTO"))
             m_controlesDespacho << b;
@@ -1423,7 +1482,7 @@ void TfrmDUE::descreverCodigo(const RegraBusca &r, QWidget *linha)
         return;
     auto *l = static_cast<QBoxLayout *>(linha->layout());
     if (auto *codigo = qobject_cast<QLineEdit *>(l->itemAt(0)->widget()))
-        codigo->setMaximumWidth(codigo->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
+        codigo->setFixedWidth(codigo->fontMetrics().horizontalAdvance(QString(10, QLatin1Char('0'))) + 14);
     auto *desc = new QLineEdit(linha);
     desc->setObjectName(QStringLiteral("db") + prefixoAlvo(r.alvo) + camelo(r.destino) + QStringLiteral("Desc"));
     somenteLeitura(desc);

@@ -60,6 +60,7 @@ private:
     QWidget *montarCapa();
     QWidget *montarCapaItens();
     QWidget *montarItens();
+    QWidget *montarCamposItem();
     QWidget *montarObservacoes();
     QWidget *montarXml();
     QWidget *montarAcompanhamento();
@@ -68,8 +69,10 @@ private:
     QWidget *montarItemCapa();
     QWidget *montarJustificativa();
     void montarBuscas();
+    void adiar(QTabWidget *abas, const QString &texto, std::function<QWidget *()> fazer);
+    void construirAdiada(QWidget *lugar);
     void descreverCodigo(const RegraBusca &regra, QWidget *linha);
-    QMenu *menuOpcoes();
+    void preencherOpcoes(QMenu *menu);
 
     BarraRegistro *barra(db::CachedView &visao, const QString &prefixo, QWidget *pai, bool navegacao = true);
     QLineEdit *campo(QWidget *pai, db::CachedView &visao, AlvoBusca alvo, const QString &coluna,
@@ -96,6 +99,8 @@ private:
     QLineEdit *m_referencia = nullptr;
     QTabWidget *m_paginas = nullptr;
     QTabWidget *m_abasItem = nullptr;
+    QWidget *m_paginaItens = nullptr;
+    QWidget *m_camposItem = nullptr; // the item's fields, built when first shown
     QLineEdit *m_declarante = nullptr;
     QGroupBox *m_grupoDeclarante = nullptr;
     QGroupBox *m_grupoPrioridade = nullptr;
@@ -111,7 +116,7 @@ private:
     QHash<QString, QWidget *> m_linhas; // "alvo/coluna" -> the row holding the field
     QList<QPair<const RegraBusca *, QAbstractButton *>> m_buscas;
     QList<Painel *> m_paineis;
-    bool m_carregando = false;
+    QHash<QWidget *, std::function<QWidget *()>> m_adiadas; // sub-tabs not built yet
 };
 
 } // namespace vestra
