@@ -207,6 +207,7 @@ QLineEdit *TfrmDUE::campo(QWidget *pai, db::CachedView &visao, AlvoBusca alvo, c
     connect(&visao, &db::CachedView::reset, e, doInicio);
     connect(&visao, &db::CachedView::currentChanged, e, doInicio);
     connect(&visao, &db::CachedView::rowChanged, e, doInicio);
+    doInicio();
     l->addWidget(e, 1);
     m_linhas.insert(chaveLinha(alvo, coluna), linha);
     return e;
@@ -366,13 +367,13 @@ QWidget *TfrmDUE::montarCapa()
     {
         auto *g = new QGridLayout(m_grupoDeclarante);
         m_declarante = campo(m_grupoDeclarante, d, D, S("DECLARANTE"));
-        campo(m_grupoDeclarante, d, D, S("DECLARANTE_CNPJ"), true);
+        QLineEdit *cnpj = campo(m_grupoDeclarante, d, D, S("DECLARANTE_CNPJ"), true);
+        cnpj->setFixedWidth(cnpj->fontMetrics().horizontalAdvance(QString(14, QLatin1Char('0'))) + 14);
         g->addWidget(rotulo(S("Código"), m_grupoDeclarante), 0, 0);
         g->addWidget(linhaDe(D, S("DECLARANTE")), 0, 1);
         g->addWidget(rotulo(S("CNPJ"), m_grupoDeclarante), 0, 2);
         g->addWidget(linhaDe(D, S("DECLARANTE_CNPJ")), 0, 3);
         g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 2);
     }
     esquerda->addWidget(m_grupoDeclarante);
 
@@ -904,7 +905,7 @@ QWidget *TfrmDUE::montarCamposItem()
     excluir->setObjectName(QStringLiteral("miAtributoExcluir"));
     gradeAtributos->addActions({incluir, alterar, excluir});
     ga->addWidget(gradeAtributos, 1);
-    atributos->setMinimumWidth(360);
+    atributos->setMinimumWidth(300);
     topo->addWidget(atributos, 2);
     ControladorDue *c = m_controlador;
     conectar(buscaNcm, pr, [c] { c->buscarNcm(); });
