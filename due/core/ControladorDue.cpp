@@ -473,6 +473,15 @@ void ControladorDue::inserirItem()
 
 // ---------------------------------------------------------------- bonded areas
 
+// An input box showing the column's value; the answer replaces it (empty
+// clears it), a cancel keeps it.
+void ControladorDue::perguntarColuna(CachedView &v, const QString &coluna, const QString &titulo, const QString &rotulo)
+{
+    const auto resposta = m_prompts.entrada(titulo, rotulo, v.text(coluna));
+    if (resposta)
+        v.setValue(coluna, resposta->isEmpty() ? QVariant() : QVariant(*resposta));
+}
+
 void ControladorDue::despachoAlfandegadoAlterado()
 {
     emit recintosAlterados();
@@ -481,10 +490,8 @@ void ControladorDue::despachoAlfandegadoAlterado()
         return;
     if (d.text(u"UNIDADE_DESPACHO_ALFANDEGADO"_s) == u"Não"_s) {
         limpar(d, u"UNIDADE_DESPACHO_RECINTO"_s);
-        for (const auto &[coluna, rotulo] : localDespacho()) {
-            const QString atual = d.text(coluna);
-            d.setValue(coluna, m_prompts.entrada(u"Local de despacho"_s, rotulo, atual).value_or(atual));
-        }
+        for (const auto &[coluna, rotulo] : localDespacho())
+            perguntarColuna(d, coluna, u"Local de despacho"_s, rotulo);
     } else if (d.text(u"UNIDADE_DESPACHO_ALFANDEGADO"_s) == u"Sim"_s) {
         for (const auto &par : localDespacho())
             limpar(d, par.first);
@@ -500,8 +507,7 @@ void ControladorDue::embarqueAlfandegadoAlterado()
     const QString coluna = u"UNIDADE_EMBARQUE_REF_ENDERECO"_s;
     if (d.text(u"UNIDADE_EMBARQUE_ALFANDEGADO"_s) == u"Não"_s) {
         limpar(d, u"UNIDADE_EMBARQUE_RECINTO"_s);
-        const QString atual = d.text(coluna);
-        d.setValue(coluna, m_prompts.entrada(u"Local de embarque"_s, u"Ref. Endereço: "_s, atual).value_or(atual));
+        perguntarColuna(d, coluna, u"Local de embarque"_s, u"Ref. Endereço: "_s);
     } else if (d.text(u"UNIDADE_EMBARQUE_ALFANDEGADO"_s) == u"Sim"_s) {
         limpar(d, coluna);
     }
@@ -556,7 +562,14 @@ CachedView &ControladorDue::alvo(AlvoBusca a) const
 bool ControladorDue::podeBuscar(const RegraBusca &regra) const
 {
     const CachedView &v = alvo(regra.alvo);
-    return carregado() && v.isOpen() && editando(v);
+    if (!carregado() || !v.isOpen() || !editando(v))
+        return false;
+    // The recinto buttons are off outside a bonded area.
+    if (regra.destino == u"UNIDADE_DESPACHO_RECINTO"_s)
+        return recintoDespachoHabilitado();
+    if (regra.destino == u"UNIDADE_EMBARQUE_RECINTO"_s)
+        return recintoEmbarqueHabilitado();
+    return true;
 }
 
 bool ControladorDue::buscar(const RegraBusca &regra)
@@ -703,8 +716,14 @@ void ControladorDue::alterarAtributo()
         it.edit();
     if (atr.state() == State::Browsing)
         atr.edit();
-    const QString atual = atr.text(u"ATRIBUTO"_s);
-    atr.setValue(u"ATRIBUTO"_s, m_prompts.entrada(u"Atributo"_s, u"Digite a descrição do atributo:"_s, atual).value_or(atual));
+    const auto resposta = m_prompts.entrada(u"Atributo"_s, u"Digite a descrição do atributo:"_s, atr.text(u"ATRIBUTO"_s));
+    if (!resposta) {
+        atr.cancel();
+        if (it.state() == State::Editing && !it.isModified())
+            it.cancel();
+        return;
+    }
+    atr.setValue(u"ATRIBUTO"_s, *resposta);
     atr.post();
 }
 

@@ -166,6 +166,7 @@ private:
     db::CachedView &alvo(AlvoBusca a) const;
     bool itemEditado() const;
     void copiarNcm(int linha);
+    void perguntarColuna(db::CachedView &v, const QString &coluna, const QString &titulo, const QString &rotulo);
 
     TDM &m_dm;
     Prompts &m_prompts;

@@ -157,7 +157,7 @@ TEST_F(Controlador, PowerOfAttorneyWarnings)
         if (k.aviso)
             prompts.mensagem(QString::fromUtf8(k.aviso));
         EXPECT_TRUE(c->carregar(u"EXP-0012/21"_s));
-        EXPECT_TRUE(prompts.atendido()) << k.vencimento.toString();
+        EXPECT_TRUE(prompts.atendido()) << k.vencimento.toString().toStdString();
     }
     EXPECT_EQ(prompts.vistos().first(),
               u"Atenção|Procuração vencida em 14/03/2024. Verifique no cadastro do cliente."_s);
@@ -461,6 +461,8 @@ TEST_F(Controlador, BondedAreaSwitchesAndRecintos)
         .digitar(u"Domiciliar: "_s, u"Sim"_s);
     c->despachoAlfandegadoAlterado();
     EXPECT_TRUE(due.isNull(u"UNIDADE_DESPACHO_RECINTO"_s));
+    EXPECT_FALSE(c->podeBuscar(*regraBusca(u"btnRecintoDespacho"_s)));
+    EXPECT_TRUE(c->podeBuscar(*regraBusca(u"btnRecintoEmbarque"_s)));
     EXPECT_EQ(due.text(u"UNIDADE_DESPACHO_CNPJ"_s), u"11222333000181"_s);
     EXPECT_TRUE(due.isNull(u"UNIDADE_DESPACHO_LONGITUDE"_s)) << "a cancelled box keeps the value";
     EXPECT_EQ(due.text(u"UNIDADE_DESPACHO_DOMICILIAR"_s), u"Sim"_s);
