@@ -8,12 +8,14 @@
 #include "app/core/TDM.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
+#include "platform/io/Numero.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -288,4 +290,34 @@ TEST_F(JanelaDue, DispatchOutsideABondedAreaAsksForThePlaceOnlyWhileEditing)
     EXPECT_EQ(banco(S("select UNIDADE_DESPACHO_ENDERECO from PROCESSO_DUE")).toString(), S("Av. Portuária, 100"));
     // Browsing, the switch waits for "Editar": nothing can ask meanwhile.
     EXPECT_FALSE(nao->isEnabled());
+}
+
+TEST_F(JanelaDue, AlterarLoadsTheRowIntoTheEntriesAndSaveWritesItBack)
+{
+    for (const char *sql : {
+             "insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE) values (1, 1)",
+             "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM) values (1, 1, 1)",
+             "insert into PROCESSO_DUE_ITEM_DOC_EXP (COD_PROCESSO, COD_PROCESSO_DUE, COD_PROCESSO_DUE_ITEM, "
+             "COD_DOC_EXP, TIPO, NUMERO, QUANTIDADE, ITEM) values (1, 1, 1, 1, 'DDE', '2120000001', 12.5, '3')",
+         })
+        dm->conexao().executeDirect(S(sql));
+    carregar(S("EXP-0001/24"));
+    paginas()->setCurrentIndex(2);
+    filho<QTabWidget>(S("pgcItem"))->setCurrentIndex(2);
+
+    auto *alterar = janela->findChild<QAction *>(S("miDocExpAlterar"));
+    ASSERT_TRUE(alterar);
+    alterar->trigger();
+    EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentText(), S("DDE"));
+    EXPECT_EQ(filho<QLineEdit>(S("edtDocExpNumero"))->text(), S("2120000001"));
+    const double lida = io::lerNumero(filho<QLineEdit>(S("edtDocExpQuantidade"))->text()).valor.value_or(-1);
+    EXPECT_DOUBLE_EQ(lida, 12.5);
+
+    digitar("edtDocExpNumero", S("2120000002"));
+    clicar("btnDocExpSalvar");
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_DOC_EXP")).toInt(), 1);
+    EXPECT_EQ(banco(S("select TIPO from PROCESSO_DUE_ITEM_DOC_EXP")).toString().trimmed(), S("DDE"));
+    EXPECT_EQ(banco(S("select NUMERO from PROCESSO_DUE_ITEM_DOC_EXP")).toString(), S("2120000002"));
+    EXPECT_DOUBLE_EQ(banco(S("select QUANTIDADE from PROCESSO_DUE_ITEM_DOC_EXP")).toDouble(), 12.5);
+    EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentIndex(), -1) << "the entries are cleared";
 }
