@@ -619,7 +619,7 @@ void TfrmDUE::atualizarRecintos()
 // The enquadramentos, sale condition, commission, declaration type,
 // destination country and cargo priority: of the capa-item row, or of the
 // item (its "Capa" sub-tab).
-static QWidget *montarPadroes(TfrmDUE *janela, QWidget *pagina, db::CachedView &v, AlvoBusca alvo,
+static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo,
                               const std::function<QLineEdit *(QWidget *, const QString &)> &campo,
                               const std::function<QWidget *(const QString &)> &linha, TDM &dm, Prompts &pr,
                               QGroupBox **prioridade)
@@ -681,7 +681,6 @@ static QWidget *montarPadroes(TfrmDUE *janela, QWidget *pagina, db::CachedView &
     gp->setRowStretch(3, 1);
     if (prioridade)
         *prioridade = prio;
-    (void)janela;
 
     colunas->addWidget(enq, 1);
     colunas->addWidget(venda, 1);
@@ -704,7 +703,7 @@ QWidget *TfrmDUE::montarCapaItens()
     layout->addWidget(bar);
     const auto alvo = AlvoBusca::CapaItem;
     layout->addWidget(montarPadroes(
-        this, pagina, ci, alvo, [this, &ci, alvo](QWidget *pai, const QString &c) { return campo(pai, ci, alvo, c); },
+        pagina, ci, alvo, [this, &ci, alvo](QWidget *pai, const QString &c) { return campo(pai, ci, alvo, c); },
         [this, alvo](const QString &c) { return linhaDe(alvo, c); }, m_dm, m_shell.prompts(), &m_grupoPrioridade));
     m_grupoPrioridade->setToolTip(S("Duplo clique limpa a prioridade de carga"));
     m_grupoPrioridade->installEventFilter(this);
@@ -720,7 +719,7 @@ QWidget *TfrmDUE::montarItemCapa()
     auto *layout = new QVBoxLayout(pagina);
     const auto alvo = AlvoBusca::Item;
     layout->addWidget(montarPadroes(
-        this, pagina, it, alvo, [this, &it, alvo](QWidget *pai, const QString &c) { return campo(pai, it, alvo, c); },
+        pagina, it, alvo, [this, &it, alvo](QWidget *pai, const QString &c) { return campo(pai, it, alvo, c); },
         [this, alvo](const QString &c) { return linhaDe(alvo, c); }, m_dm, m_shell.prompts(), nullptr));
     layout->addStretch(1);
     return pagina;
