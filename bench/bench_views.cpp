@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <map>
@@ -231,6 +231,8 @@ public:
         ratio("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo", 1.1);
         ratio("due_open_1000_items", "BM_due_open_1000_items", "BM_due_open_1000_items_raw", 1.5);
         ratio("due_post_item_of_1000", "BM_due_post_item_of_1000", "BM_due_post_item_of_1000_raw", 2.0);
+        ratio("due_window_open_1000_items", "BM_due_window_open_1000_items", "BM_due_window_open_1000_items_views",
+              1.5);
         ratio("due_xml_1000_items", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw", 2.0);
         ratio("due_apportion_1000_items", "BM_due_apportion_1000_items", "BM_due_apportion_1000_items_raw", 2.0);
         ratio("due_xml_1000_items_writer", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw_writer", 0);
@@ -282,7 +284,10 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The window benchmarks draw off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -43,6 +43,11 @@ QStyle::StandardPixmap icone(AcaoRegistro acao)
 // look disabled all the same.
 QIcon iconeComDesabilitado(QStyle *estilo, QStyle::StandardPixmap qual)
 {
+    // Made once per style and icon: a window with several bars opens fast.
+    static QHash<QPair<QString, int>, QIcon> feitos;
+    const QPair<QString, int> chave(QString::fromLatin1(estilo->metaObject()->className()), int(qual));
+    if (const auto i = feitos.constFind(chave); i != feitos.constEnd())
+        return *i;
     const QIcon base = estilo->standardIcon(qual);
     QIcon r;
     QStyleOption opcao;
@@ -60,7 +65,9 @@ QIcon iconeComDesabilitado(QStyle *estilo, QStyle::StandardPixmap qual)
             }
         r.addPixmap(QPixmap::fromImage(cinza), QIcon::Disabled);
     }
-    return r.isNull() ? base : r;
+    const QIcon feito = r.isNull() ? base : r;
+    feitos.insert(chave, feito);
+    return feito;
 }
 
 } // namespace

@@ -1,0 +1,323 @@
+// The DU-E window driven as a user drives it, headless: its pages and
+// commands, loading a process by its reference, a look-up button and a
+// sub-record panel saved through the window's own buttons.
+
+#include "due/ui/TfrmDUE.h"
+
+#include "app/core/Shell.h"
+#include "app/core/TDM.h"
+#include "platform/db/CachedView.h"
+#include "platform/db/Database.h"
+#include "platform/io/Numero.h"
+#include "testing/ScriptedPrompts.h"
+#include "testing/TempDatabase.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vestra;
+using State = db::CachedView::State;
+
+namespace {
+
+QString S(const char *texto) { return QString::fromUtf8(texto); }
+
+class JanelaDue : public ::testing::Test {
+protected:
+    fixtures::TempDatabase base;
+    QTemporaryDir pasta;
+    fixtures::ScriptedPrompts prompts;
+    FixedClock relogio{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<TfrmDUE> janela;
+    QList<PedidoPesquisa> pesquisas;
+    QString respostaPesquisa;
+
+    void SetUp() override
+    {
+        db::Connection c;
+        c.open(base.params());
+        for (const char *sql : {
+                 "insert into TB_MOEDA (CODIGO, DESCRICAO, SIMBOLO) values (220, 'DOLAR DOS EUA', 'USD')",
+                 "insert into TB_MOEDA (CODIGO, DESCRICAO, SIMBOLO) values (978, 'EURO', 'EUR')",
+                 "insert into CLIENTES (CODIGO, NOME_RES, NOME, TIPO_PESSOA, CNPJ, TIPO_IMP, TIPO_EXP, TIPO_FAB) "
+                 "values (1, 'ACME', 'ACME LTDA', 'J', '11222333000181', 'N', 'S', 'N')",
+                 "insert into PROCESSO (COD_PROCESSO, REFERENCIA, CLIENTE, DATA) values "
+                 "(1, 'EXP-0001/24', 1, DATE '2024-03-01')",
+             })
+            c.executeDirect(S(sql));
+        c.close();
+        dm = std::make_unique<TDM>(base.params(), relogio);
+        dm->abrirVisoesIniciais();
+        shell = std::make_unique<Shell>(prompts, relogio, pasta.path() + QLatin1Char('/'), QString());
+        shell->definirDM(dm.get());
+        janela = std::make_unique<TfrmDUE>(*shell, *dm);
+        janela->definirPesquisador([this](const PedidoPesquisa &p) {
+            pesquisas << p;
+            return respostaPesquisa;
+        });
+        janela->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override { janela.reset(); }
+
+    template <class T = QWidget>
+    T *filho(const QString &nome)
+    {
+        T *f = janela->findChild<T *>(nome);
+        EXPECT_TRUE(f) << nome.toStdString();
+        return f;
+    }
+    QAbstractButton *botao(const char *nome) { return filho<QAbstractButton>(S(nome)); }
+    void clicar(const char *nome)
+    {
+        QAbstractButton *b = botao(nome);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << nome;
+        b->click();
+    }
+    void digitar(const char *nome, const QString &texto)
+    {
+        auto *e = filho<QLineEdit>(S(nome));
+        ASSERT_TRUE(e);
+        e->clear();
+        QTest::keyClicks(e, texto);
+    }
+    void carregar(const QString &referencia)
+    {
+        auto *ref = filho<QLineEdit>(S("edtProcesso"));
+        ref->clear();
+        QTest::keyClicks(ref, referencia);
+        QTest::keyClick(ref, Qt::Key_Return);
+    }
+    QVariant banco(const QString &consulta) { return dm->conexao().queryValue(consulta); }
+    QTabWidget *paginas() { return filho<QTabWidget>(S("pgcDUE")); }
+};
+
+QStringList legendas(QTabWidget *abas)
+{
+    QStringList r;
+    for (int i = 0; i < abas->count(); ++i)
+        r << abas->tabText(i);
+    return r;
+}
+
+// Every leaf entry of a menu, by its text.
+void folhas(QMenu *menu, QHash<QString, QAction *> &saida)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->menu())
+            folhas(a->menu(), saida);
+        else if (!a->isSeparator())
+            saida.insert(a->text(), a);
+    }
+}
+
+} // namespace
+
+TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
+{
+    EXPECT_EQ(legendas(paginas()), (QStringList{S(" Capa "), S("Capa - Itens"), S("Itens"), S("Observações"),
+                                                S("XML / Integração Siscomex"), S("Acompanhamento")}));
+    EXPECT_EQ(legendas(filho<QTabWidget>(S("pgcItem"))),
+              (QStringList{S("Capa"), S("Drawback"), S("Docs. Exp"), S("Docs. Imp"), S("Exp. Temporária"),
+                           S("Justificativa"), S("LPCO"), S("NF Compl."), S("NF Referenciada"), S("Todos")}));
+    // Nothing to edit before a process is loaded.
+    EXPECT_FALSE(paginas()->widget(0)->isEnabled());
+    for (int i = 1; i < paginas()->count(); ++i)
+        EXPECT_FALSE(paginas()->isTabEnabled(i)) << i;
+
+    // Every page and sub-tab as the user opens them (they are built then).
+    carregar(S("EXP-0001/24"));
+    for (int i = 0; i < paginas()->count(); ++i)
+        paginas()->setCurrentIndex(i);
+    paginas()->setCurrentIndex(2);
+    for (int i = 0; i < filho<QTabWidget>(S("pgcItem"))->count(); ++i)
+        filho<QTabWidget>(S("pgcItem"))->setCurrentIndex(i);
+
+    const struct {
+        const char *nome;
+        const char *texto;
+    } adiante[] = {{"btnGerarXML", "&Gerar XML-DUE"}, {"btnSoma", "Soma"},
+                   {"btnAuthDUE", "Auth. DUE"},       {"btnEnviarDUE", "Enviar DUE"},
+                   {"btnRetificarDUE", "Retificar DUE"}, {"btnConsultarDUE", "Consultar DUE"}};
+    for (const auto &b : adiante) {
+        QAbstractButton *w = botao(b.nome);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->text(), S(b.texto));
+        EXPECT_FALSE(w->isEnabled()) << b.nome;
+    }
+    auto *opcoes = filho<QPushButton>(S("btnOpcoes"));
+    ASSERT_TRUE(opcoes && opcoes->menu());
+    emit opcoes->menu()->aboutToShow(); // as when it opens
+    QHash<QString, QAction *> entradas;
+    folhas(opcoes->menu(), entradas);
+    for (const char *texto : {"Importar &XML NFe", "Importar Chave NFe", "Importar &CSV", "Verificar soma",
+                              "Por Peso Líquido (KG)", "No Valor LE e no Valor CV", "Remover todos os &itens",
+                              "Reorganizar Itens", "Completo", "Apaga em todos os itens", "Consultar CCT"}) {
+        ASSERT_TRUE(entradas.contains(S(texto))) << texto;
+        EXPECT_FALSE(entradas.value(S(texto))->isEnabled()) << texto;
+    }
+    for (const QString &nome : {S("dbgNFRef"), S("dbgTodos")}) {
+        QHash<QString, QAction *> menu;
+        for (QAction *a : filho<QTableView>(nome)->actions())
+            if (a->menu())
+                folhas(a->menu(), menu);
+            else
+                menu.insert(a->text(), a);
+        for (const QString &texto : menu.keys())
+            if (texto == S("Consultar CCT") || texto == S("Consultar NFe / Sefaz") || texto == S("Exportar CSV")
+                || texto.startsWith(S("Por ")) && nome == S("dbgTodos"))
+                EXPECT_FALSE(menu.value(texto)->isEnabled()) << texto.toStdString();
+    }
+    // One button per look-up rule of the window's rows.
+    for (const RegraBusca &r : regrasBusca())
+        EXPECT_TRUE(janela->findChild<QAbstractButton *>(r.nome)) << r.nome.toStdString();
+}
+
+TEST_F(JanelaDue, TypedReferenceAndEnterLoadTheProcessAndEnableThePages)
+{
+    prompts.mensagem(S("Processo não encontrado"));
+    carregar(S("EXP-9999/24"));
+    EXPECT_FALSE(paginas()->isTabEnabled(2));
+
+    carregar(S("EXP-0001/24"));
+    EXPECT_TRUE(prompts.atendido());
+    for (int i = 0; i < paginas()->count(); ++i) {
+        EXPECT_TRUE(paginas()->isTabEnabled(i)) << i;
+        EXPECT_TRUE(paginas()->widget(i)->isEnabled()) << i;
+    }
+    EXPECT_EQ(paginas()->currentIndex(), 0);
+    EXPECT_EQ(dm->cdsProcesso->text(S("REFERENCIA")), S("EXP-0001/24"));
+}
+
+TEST_F(JanelaDue, LookUpButtonFillsItsFieldFromTheSearch)
+{
+    carregar(S("EXP-0001/24"));
+    clicar("btnCapaInserir"); // a new DU-E; no template to import
+    ASSERT_TRUE(dm->cdsProcesso_DUE->state() == State::Inserting || dm->cdsProcesso_DUE->state() == State::Editing);
+
+    const RegraBusca *moeda = nullptr;
+    for (const RegraBusca &r : regrasBusca())
+        if (r.alvo == AlvoBusca::Due && r.destino == S("MOEDA"))
+            moeda = &r;
+    ASSERT_TRUE(moeda);
+    respostaPesquisa = S("978");
+    QAbstractButton *b = janela->findChild<QAbstractButton *>(moeda->nome);
+    ASSERT_TRUE(b && b->isEnabled());
+    b->click();
+    ASSERT_EQ(pesquisas.size(), 1);
+    EXPECT_EQ(pesquisas[0].de.toLower(), S("tb_moeda"));
+    EXPECT_EQ(filho<QLineEdit>(S("dbMoeda"))->text(), S("978"));
+    EXPECT_EQ(filho<QLineEdit>(S("dbMoedaDesc"))->text(), S("EUR"));
+
+    clicar("btnCapaSalvar");
+    EXPECT_EQ(banco(S("select MOEDA from PROCESSO_DUE where COD_PROCESSO = 1")).toInt(), 978);
+
+    // Browsing, the look-ups wait for "Editar".
+    EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(JanelaDue, PanelSaveWritesTheRowAndClearsTheEntries)
+{
+    carregar(S("EXP-0001/24"));
+    clicar("btnCapaInserir");
+    clicar("btnCapaSalvar");
+    paginas()->setCurrentIndex(2);
+    prompts.mensagem(S("Não existe uma capa padrão para os itens"), BotaoNao);
+    clicar("btnItemInserir");
+    clicar("btnItemSalvar");
+    ASSERT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 1);
+
+    filho<QTabWidget>(S("pgcItem"))->setCurrentIndex(8);
+    digitar("edtNFRefItem", S("3"));
+    digitar("edtNFRefChave", S("35240312345678000195550010000123451000123456"));
+    digitar("edtNFRefQtdeMedEstatistica", S("10,5"));
+    clicar("btnNFRefSalvar");
+
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_NF_REF")).toInt(), 1);
+    EXPECT_EQ(banco(S("select ITEM from PROCESSO_DUE_ITEM_NF_REF")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(banco(S("select QTDE_MED_ESTATISTICA from PROCESSO_DUE_ITEM_NF_REF")).toDouble(), 10.5);
+    EXPECT_EQ(filho<QTableView>(S("dbgNFRef"))->model()->rowCount(), 1);
+    EXPECT_TRUE(filho<QLineEdit>(S("edtNFRefChave"))->text().isEmpty());
+    EXPECT_EQ(filho<QLabel>(S("lblSomaNFRef"))->text(), S("Soma (Qtde Med. Estatistica): 10,50000"));
+
+    // A quantity that is no number is refused before anything is written.
+    digitar("edtNFRefQtdeMedEstatistica", S("dez"));
+    prompts.mensagem(S("não é um número válido"));
+    clicar("btnNFRefSalvar");
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_NF_REF")).toInt(), 1);
+}
+
+TEST_F(JanelaDue, DispatchOutsideABondedAreaAsksForThePlaceOnlyWhileEditing)
+{
+    carregar(S("EXP-0001/24"));
+    clicar("btnCapaInserir");
+    auto *sim = filho<QAbstractButton>(S("rbDespachoSim"));
+    auto *nao = filho<QAbstractButton>(S("rbDespachoNao"));
+    ASSERT_TRUE(sim && nao && nao->isEnabled());
+    sim->click();
+    EXPECT_TRUE(filho<QWidget>(S("cbDespachoRecinto"))->isEnabled());
+
+    prompts.digitar(S("CPF/CNPJ: "), S("12345678000195"))
+        .digitar(S("Latitude: "), S("-23.95"))
+        .digitar(S("Longitude: "), S("-46.33"))
+        .digitar(S("Endereço: "), S("Av. Portuária, 100"))
+        .digitar(S("Domiciliar: "), S("Não"));
+    nao->click();
+    EXPECT_TRUE(prompts.atendido());
+    for (const char *nome : {"dbUnidadeDespachoRecinto", "cbDespachoRecinto", "btnRecintoDespacho"})
+        EXPECT_FALSE(filho<QWidget>(S(nome))->isEnabled()) << nome;
+
+    clicar("btnCapaSalvar");
+    EXPECT_EQ(banco(S("select UNIDADE_DESPACHO_ALFANDEGADO from PROCESSO_DUE")).toString(), S("Não"));
+    EXPECT_EQ(banco(S("select UNIDADE_DESPACHO_ENDERECO from PROCESSO_DUE")).toString(), S("Av. Portuária, 100"));
+    // Browsing, the switch waits for "Editar": nothing can ask meanwhile.
+    EXPECT_FALSE(nao->isEnabled());
+}
+
+TEST_F(JanelaDue, AlterarLoadsTheRowIntoTheEntriesAndSaveWritesItBack)
+{
+    for (const char *sql : {
+             "insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE) values (1, 1)",
+             "insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM) values (1, 1, 1)",
+             "insert into PROCESSO_DUE_ITEM_DOC_EXP (COD_PROCESSO, COD_PROCESSO_DUE, COD_PROCESSO_DUE_ITEM, "
+             "COD_DOC_EXP, TIPO, NUMERO, QUANTIDADE, ITEM) values (1, 1, 1, 1, 'DDE', '2120000001', 12.5, '3')",
+         })
+        dm->conexao().executeDirect(S(sql));
+    carregar(S("EXP-0001/24"));
+    paginas()->setCurrentIndex(2);
+    filho<QTabWidget>(S("pgcItem"))->setCurrentIndex(2);
+
+    auto *alterar = janela->findChild<QAction *>(S("miDocExpAlterar"));
+    ASSERT_TRUE(alterar);
+    alterar->trigger();
+    EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentText(), S("DDE"));
+    EXPECT_EQ(filho<QLineEdit>(S("edtDocExpNumero"))->text(), S("2120000001"));
+    const double lida = io::lerNumero(filho<QLineEdit>(S("edtDocExpQuantidade"))->text()).valor.value_or(-1);
+    EXPECT_DOUBLE_EQ(lida, 12.5);
+
+    digitar("edtDocExpNumero", S("2120000002"));
+    clicar("btnDocExpSalvar");
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_DOC_EXP")).toInt(), 1);
+    EXPECT_EQ(banco(S("select TIPO from PROCESSO_DUE_ITEM_DOC_EXP")).toString().trimmed(), S("DDE"));
+    EXPECT_EQ(banco(S("select NUMERO from PROCESSO_DUE_ITEM_DOC_EXP")).toString(), S("2120000002"));
+    EXPECT_DOUBLE_EQ(banco(S("select QUANTIDADE from PROCESSO_DUE_ITEM_DOC_EXP")).toDouble(), 12.5);
+    EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentIndex(), -1) << "the entries are cleared";
+}
