@@ -131,7 +131,7 @@ void folhas(QMenu *menu, QHash<QString, QAction *> &saida)
 
 } // namespace
 
-TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
+TEST_F(JanelaDue, OpensWithEveryPageAndEveryCommandAvailableOnceAProcessIsLoaded)
 {
     EXPECT_EQ(legendas(paginas()), (QStringList{S(" Capa "), S("Capa - Itens"), S("Itens"), S("Observações"),
                                                 S("XML / Integração Siscomex"), S("Acompanhamento")}));
@@ -154,26 +154,43 @@ TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
     const struct {
         const char *nome;
         const char *texto;
-    } adiante[] = {{"btnGerarXML", "&Gerar XML-DUE"}, {"btnSoma", "Soma"},
+    } comandos[] = {{"btnGerarXML", "&Gerar XML-DUE"}, {"btnSoma", "Soma"},
                    {"btnAuthDUE", "Auth. DUE"},       {"btnEnviarDUE", "Enviar DUE"},
                    {"btnRetificarDUE", "Retificar DUE"}, {"btnConsultarDUE", "Consultar DUE"}};
-    for (const auto &b : adiante) {
+    for (const auto &b : comandos) {
         QAbstractButton *w = botao(b.nome);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->text(), S(b.texto));
-        EXPECT_FALSE(w->isEnabled()) << b.nome;
+        EXPECT_TRUE(w->isEnabled()) << b.nome;
     }
     auto *opcoes = filho<QPushButton>(S("btnOpcoes"));
     ASSERT_TRUE(opcoes && opcoes->menu());
     emit opcoes->menu()->aboutToShow(); // as when it opens
     QHash<QString, QAction *> entradas;
     folhas(opcoes->menu(), entradas);
-    for (const char *texto : {"Importar &XML NFe", "Importar Chave NFe", "Importar &CSV", "Verificar soma",
-                              "Por Peso Líquido (KG)", "No Valor LE e no Valor CV", "Remover todos os &itens",
-                              "Reorganizar Itens", "Completo", "Apaga em todos os itens", "Consultar CCT"}) {
+    for (const char *texto : {"Importar &XML NFe", "Importar Chave NFe", "Incluir NF Formulário", "Importar &CSV",
+                              "Importar CSV - Peso", "Verificar soma", "Por Peso Líquido (KG)",
+                              "No Valor LE e no Valor CV", "Remover todos os &itens", "Reorganizar Itens", "Completo",
+                              "Apaga em todos os itens", "Importar CSV", "Importar XML NFe", "Consultar CCT",
+                              "&Consultar CCT", "Refazer Atributos nos itens"}) {
         ASSERT_TRUE(entradas.contains(S(texto))) << texto;
-        EXPECT_FALSE(entradas.value(S(texto))->isEnabled()) << texto;
+        EXPECT_TRUE(entradas.value(S(texto))->isEnabled()) << texto;
     }
+    // Every entry is a command; the sub-record menus keep their order.
+    for (QAction *a : std::as_const(entradas))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    QMenu *nfRef = nullptr;
+    for (QAction *a : opcoes->menu()->actions())
+        if (a->text() == S("Outras opções"))
+            for (QAction *b : a->menu()->actions())
+                if (b->text() == S("NF Referenciada"))
+                    nfRef = b->menu();
+    ASSERT_TRUE(nfRef);
+    QStringList nfRefTextos;
+    for (QAction *a : nfRef->actions())
+        nfRefTextos << a->text();
+    EXPECT_EQ(nfRefTextos, (QStringList{S("Importar XML NFe"), S("Incluir NF Formulário"), S("Consultar CCT"),
+                                        S("Apagar em todos os itens"), S("Importar CSV")}));
     for (const QString &nome : {S("dbgNFRef"), S("dbgTodos")}) {
         QHash<QString, QAction *> menu;
         for (QAction *a : filho<QTableView>(nome)->actions())
@@ -181,10 +198,12 @@ TEST_F(JanelaDue, OpensWithEveryPageAndTheLaterCommandsShownButDisabled)
                 folhas(a->menu(), menu);
             else
                 menu.insert(a->text(), a);
-        for (const QString &texto : menu.keys())
-            if (texto == S("Consultar CCT") || texto == S("Consultar NFe / Sefaz") || texto == S("Exportar CSV")
-                || texto.startsWith(S("Por ")) && nome == S("dbgTodos"))
-                EXPECT_FALSE(menu.value(texto)->isEnabled()) << texto.toStdString();
+        for (const char *texto : {"Consultar CCT", "Consultar NFe / Sefaz", "Exportar CSV", "Por NCM", "Cancelar filtro",
+                                  "&Selecionar todos itens"})
+            if (menu.contains(S(texto)))
+                EXPECT_TRUE(menu.value(S(texto))->isEnabled()) << texto;
+        EXPECT_EQ(menu.contains(S("Exportar CSV")), nome == S("dbgNFRef"));
+        EXPECT_EQ(menu.contains(S("Cancelar filtro")), nome == S("dbgTodos"));
     }
     // One button per look-up rule of the window's rows.
     for (const RegraBusca &r : regrasBusca())

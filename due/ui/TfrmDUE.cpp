@@ -9,13 +9,23 @@
 #include "app/ui/Grade.h"
 #include "app/ui/ListaConsulta.h"
 #include "app/ui/TfrmPesquisa.h"
+#include "due/core/ComandosItensDue.h"
+#include "due/core/ComandosNFe.h"
+#include "due/core/ComandosPortal.h"
+#include "due/core/GeracaoXml.h"
 #include "due/core/ListasDue.h"
+#include "due/core/RefazerAtributos.h"
+#include "due/ui/TfrmDUE_Calculo.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -82,22 +92,6 @@ QPushButton *botao(QWidget *pai, const char *nome, const QString &texto)
     return b;
 }
 
-// A command of a later part of the DU-E work: shown where the user expects
-// it, not yet available.
-QPushButton *botaoIndisponivel(QWidget *pai, const char *nome, const QString &texto)
-{
-    QPushButton *b = botao(pai, nome, texto);
-    b->setEnabled(false);
-    return b;
-}
-
-QAction *entradaIndisponivel(QMenu *menu, const QString &texto)
-{
-    QAction *a = menu->addAction(texto);
-    a->setEnabled(false);
-    return a;
-}
-
 QGroupBox *grupo(QWidget *pai, const char *nome, const QString &titulo)
 {
     auto *g = new QGroupBox(titulo, pai);
@@ -155,6 +149,22 @@ TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, Q
     };
     m_controlador = new ControladorDue(dm, shell.prompts(),
                                        [this](const PedidoPesquisa &p) { return m_pesquisador(p); }, this);
+    // What the portal commands share for the window's life.
+    m_portal = std::make_unique<due::ContextoPortal>(
+        due::ContextoPortal{dm, shell.prompts(), shell.cofre(), shell.pastaPrograma(), {}});
+    m_portal->escolherCertificado = [this]() -> std::optional<int> {
+        const QString codigo = m_pesquisador(PedidoPesquisa{S("CONFIGURACOES_CERTIFICADO order by COD_CONFIGURACOES_CERT"),
+                                                            S("NOME, ARQUIVO, COD_CONFIGURACOES_CERT"), 2,
+                                                            S("COD_CONFIGURACOES_CERT"), {}});
+        bool ok = false;
+        const int n = codigo.trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    m_portal->primeiroArgumento = QCoreApplication::arguments().value(1);
+    m_itens = std::make_unique<ContextoItensDue>(ContextoItensDue{
+        dm, shell.prompts(), [this](const QString &de, const QString &colunas, int n, const QString &resultado) {
+            return m_pesquisador(PedidoPesquisa{de, colunas, n, resultado, {}});
+        }});
     montar();
 }
 
@@ -314,6 +324,7 @@ void TfrmDUE::montar()
             m_referencia->setText(r);
     });
     connect(c, &ControladorDue::xmlLimpo, this, [this] {
+        m_xmlDue.clear();
         if (m_mensagens)
             m_mensagens->clear();
     });
@@ -765,13 +776,8 @@ QWidget *TfrmDUE::montarItens()
     auto *opcoes = new QPushButton(S("Opções"), pagina);
     opcoes->setObjectName(QStringLiteral("btnOpcoes"));
     opcoes->setAutoDefault(false);
-    // Its entries are made when it first opens.
     auto *menu = new QMenu(opcoes);
     menu->setObjectName(QStringLiteral("pmOpcoes"));
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        if (menu->isEmpty())
-            preencherOpcoes(menu);
-    });
     opcoes->setMenu(menu);
     bar->linha()->addWidget(opcoes);
     layout->addWidget(bar);
@@ -799,6 +805,7 @@ QWidget *TfrmDUE::montarItens()
     adiada(S("NF Compl."), [this] { return montarPainel(PainelDue::NfCompl); });
     adiada(S("NF Referenciada"), [this] { return montarPainel(PainelDue::NfRef); });
     m_abasItem->addTab(montarTodos(), S("Todos"));
+    preencherOpcoes(menu);
     connect(m_abasItem, &QTabWidget::currentChanged, this, [this](int i) { construirAdiada(m_abasItem->widget(i)); });
     layout->addWidget(m_abasItem, 1);
 
@@ -923,65 +930,97 @@ QWidget *TfrmDUE::montarCamposItem()
     return pagina;
 }
 
+namespace {
+
+// The sub-menu of `raiz` at the captions `caminho`, made when missing.
+QMenu *submenu(QMenu *raiz, const QStringList &caminho)
+{
+    QMenu *m = raiz;
+    for (const QString &titulo : caminho) {
+        QMenu *achado = nullptr;
+        for (QAction *a : m->actions())
+            if (a->menu() && a->text() == titulo)
+                achado = a->menu();
+        m = achado ? achado : m->addMenu(titulo);
+    }
+    return m;
+}
+
+} // namespace
+
+// The "Opções" button's menu and the "Todos" grid's menu.
 void TfrmDUE::preencherOpcoes(QMenu *m)
 {
-    entradaIndisponivel(m, S("Importar &XML NFe"));
-    entradaIndisponivel(m, S("Importar Chave NFe"));
-    entradaIndisponivel(m, S("Incluir NF Formulário"));
+    Prompts &pr = m_shell.prompts();
+    auto entrada = [&pr](QMenu *menu, const QString &texto, std::function<void()> f) {
+        QAction *a = menu->addAction(texto);
+        conectar(a, pr, std::move(f));
+        return a;
+    };
+    entrada(m, S("Importar &XML NFe"), [this] { importarNFe(0); });
+    entrada(m, S("Importar Chave NFe"), [this] { importarNFe(1); });
+    entrada(m, S("Incluir NF Formulário"), [this] { importarNFe(2); });
     m->addSeparator();
-    entradaIndisponivel(m, S("Importar &CSV"));
-    entradaIndisponivel(m, S("Importar CSV - Peso"));
+    entrada(m, S("Importar &CSV"), [this] {
+        due::importarCsvItens(m_dm, m_shell.prompts(), janelaCsv(), m_dialogoCsv);
+    });
+    entrada(m, S("Importar CSV - Peso"), [this] { due::importarCsvPeso(m_dm, m_shell.prompts(), m_dialogoCsv); });
     m->addSeparator();
-    QMenu *rateios = m->addMenu(S("Rateios"));
-    for (const char *total : {"Acréscimo", "Desconto"}) {
-        QMenu *sub = rateios->addMenu(S(total));
-        for (const char *e : {"No Valor LE", "No Valor CV", "No Valor LE e no Valor CV"})
-            entradaIndisponivel(sub, S(e));
-    }
-    for (const char *total : {"Frete", "Seguro"}) {
-        QMenu *sub = rateios->addMenu(S(total));
-        for (const char *modo : {"Normal", "Embutido"}) {
-            QMenu *subModo = sub->addMenu(S(modo));
-            for (const char *e : {"Por Peso Líquido (KG)", "Por Valor CV", "Por Valor LE"})
-                entradaIndisponivel(subModo, S(e));
-        }
-    }
-    QMenu *peso = rateios->addMenu(S("Peso"));
-    for (const char *e : {"Por UME", "Por UMC", "Por Valor CV", "Por Valor LE"})
-        entradaIndisponivel(peso, S(e));
-    entradaIndisponivel(m, S("Verificar soma"));
+    m->addMenu(S("Rateios"));
+    entrada(m, S("Verificar soma"), [this] { abrirSomaDue(m_shell, m_dm); });
     m->addSeparator();
     QMenu *outras = m->addMenu(S("Outras opções"));
-    for (const char *e : {"Incluir Texto/Descrição complementar", "Remover Chave&NFE", "Remover &Atributo",
-                          "Remover todos os &itens", "Refazer &Capa-Item", "Refazer Peso Líquido",
-                          "Recalcular valores com nova taxa", "Reorganizar Itens", "&Selecionar todos itens",
-                          "Selecionar todos itens com peso zerado", "Refazer Atributos nos itens", "&Consultar CCT"})
-        entradaIndisponivel(outras, S(e));
-    outras->addSeparator();
-    const struct {
-        const char *titulo;
-        bool completo;
-        const char *apagar;
-    } subregistros[] = {
-        {"Drawback", true, "Apaga em todos os itens"},
-        {"Doc. Exportação", true, "Apagar em todos os itens"},
-        {"Doc. Importação", true, "Apagar em todos os itens"},
-        {"Exportação Temporária", true, "Apagar em todos os itens"},
-        {"Justificativa", true, "Apagar em todos os itens"},
-        {"LPCO", true, "Apagar em todos os itens"},
-        {"NF Complementar", false, "Apagar em todos os itens"},
-    };
-    for (const auto &s : subregistros) {
-        QMenu *sub = outras->addMenu(S(s.titulo));
-        if (s.completo)
-            entradaIndisponivel(sub, S("Completo"));
-        entradaIndisponivel(sub, S(s.apagar));
-        entradaIndisponivel(sub, S("Importar CSV"));
+
+    // The item commands, in the table's order; the grid's entries go to a
+    // menu of their own, whose top entries the grid shows.
+    auto *raizGrade = new QMenu(m_gradeTodos);
+    for (const ComandoItensDue &c : comandosItensDue()) {
+        QMenu *raiz = c.menu == MenuItensDue::Opcoes ? m : raizGrade;
+        QMenu *onde = submenu(raiz, c.caminho.mid(0, c.caminho.size() - 1));
+        const ComandoItensDue *comando = &c;
+        entrada(onde, c.caminho.last(), [this, comando] { executarComandoItens(*comando); });
     }
-    QMenu *nfRef = outras->addMenu(S("NF Referenciada"));
-    for (const char *e : {"Importar XML NFe", "Incluir NF Formulário", "Consultar CCT", "Apagar em todos os itens",
-                          "Importar CSV"})
-        entradaIndisponivel(nfRef, S(e));
+    submenu(raizGrade, {S("Filtrar")})->setObjectName(QStringLiteral("miTodosFiltrar"));
+    m_gradeTodos->addActions(raizGrade->actions());
+    for (const auto &[texto, todos] : {std::pair{"&Selecionar todos itens", true},
+                                       std::pair{"Selecionar todos itens com peso zerado", false}}) {
+        auto *a = new QAction(S(texto), m_gradeTodos);
+        conectar(a, pr, [this, todos = todos] {
+            const db::CachedView &it = m_controlador->item();
+            selecionarLinhas(todos ? selecionarTodos(it) : selecionarPesoZerado(it));
+        });
+        m_gradeTodos->addAction(a);
+    }
+
+    // "Outras opções": the commands outside the table go before the
+    // sub-record menus.
+    QAction *antes = nullptr;
+    for (QAction *a : outras->actions())
+        if (a->menu() && !antes)
+            antes = a;
+    auto *refazer = new QAction(S("Refazer Atributos nos itens"), outras);
+    conectar(refazer, pr, [this] { refazerAtributosItens(); });
+    auto *cct = new QAction(S("&Consultar CCT"), outras);
+    conectar(cct, pr, [this] { comandoPortal(&due::consultarCctItens); });
+    outras->insertActions(antes, {refazer, cct});
+    outras->insertSeparator(antes);
+    for (const due::SubRegistroCsv tipo :
+         {due::SubRegistroCsv::Drawback, due::SubRegistroCsv::DocExportacao, due::SubRegistroCsv::DocImportacao,
+          due::SubRegistroCsv::ExportacaoTemporaria, due::SubRegistroCsv::Justificativa, due::SubRegistroCsv::Lpco,
+          due::SubRegistroCsv::NfComplementar, due::SubRegistroCsv::NfReferenciada}) {
+        QMenu *sub = submenu(outras, {due::tituloSubRegistro(tipo)});
+        entrada(sub, S("Importar CSV"),
+                [this, tipo] { due::importarCsvSubRegistro(tipo, m_dm, m_shell.prompts(), m_dialogoCsv); });
+    }
+    QMenu *nfRef = submenu(outras, {S("NF Referenciada")});
+    QAction *primeira = nfRef->actions().value(0);
+    auto *xmlRef = new QAction(S("Importar XML NFe"), nfRef);
+    auto *formRef = new QAction(S("Incluir NF Formulário"), nfRef);
+    auto *cctRef = new QAction(S("Consultar CCT"), nfRef);
+    conectar(xmlRef, pr, [this] { importarNFe(3); });
+    conectar(formRef, pr, [this] { importarNFe(4); });
+    conectar(cctRef, pr, [this] { comandoPortal(&due::consultarCctTodasNfReferenciadas); });
+    nfRef->insertActions(primeira, {xmlRef, formRef, cctRef});
 }
 
 QWidget *TfrmDUE::montarJustificativa()
@@ -1153,6 +1192,14 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     auto *excluir = new QAction(nf ? S("Excluir") : S("&Excluir"), p->grade);
     alterar->setObjectName(S("mi") + p->prefixo + S("Alterar"));
     excluir->setObjectName(S("mi") + p->prefixo + S("Excluir"));
+    // Ctrl+Del is the panel's own delete, with its own question: the
+    // launcher's grid delete stays off this grid.
+    p->grade->setProperty("tag", 1);
+    p->grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    p->grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    p->grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    excluir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    excluir->setShortcutContext(Qt::WidgetShortcut);
     p->grade->addActions({alterar, excluir});
     if (nf) {
         auto *procurar = new QMenu(S("Procurar"), p->grade);
@@ -1174,11 +1221,18 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
             auto *sep = new QAction(p->grade);
             sep->setSeparator(true);
             p->grade->addAction(sep);
-            for (const char *e : {"Consultar CCT", "Consultar NFe / Sefaz", "Exportar CSV"}) {
-                auto *a = new QAction(S(e), p->grade);
-                a->setEnabled(false);
-                p->grade->addAction(a);
-            }
+            auto *cct = new QAction(S("Consultar CCT"), p->grade);
+            auto *sefaz = new QAction(S("Consultar NFe / Sefaz"), p->grade);
+            auto *csv = new QAction(S("Exportar CSV"), p->grade);
+            cct->setObjectName(QStringLiteral("miNFRefConsultarCCT"));
+            sefaz->setObjectName(QStringLiteral("miNFRefConsultarSefaz"));
+            csv->setObjectName(QStringLiteral("miNFRefExportarCSV"));
+            conectar(cct, pr, [this] { comandoPortal(&due::consultarCctNfReferenciada); });
+            conectar(sefaz, pr, [this] { comandoPortal(&due::consultarNFeSefaz); });
+            conectar(csv, pr, [this] {
+                due::exportarCsvNfRef(m_dm, m_shell.prompts(), m_shell.relogio(), [](const QString &pasta) { AbrirPasta(pasta); });
+            });
+            p->grade->addActions({cct, sefaz, csv});
         }
     }
     layout->addWidget(p->grade, 1);
@@ -1308,6 +1362,7 @@ QWidget *TfrmDUE::montarTodos()
     grade->setProperty("tag", 1);
     ligarGrade(grade, it, &m_shell.prompts());
     grade->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grade->verticalHeader()->setVisible(false);
     mostrarColunas(grade, {{S("COD_DUE_ITEM"), S("Item")},
@@ -1322,17 +1377,9 @@ QWidget *TfrmDUE::montarTodos()
                            {S("ENQUADRAMENTO_1"), S("Enquadramento 1")},
                            {S("PAIS_DESTINO"), S("País")},
                            {S("CHAVE_NFE"), S("Chave NF-e")}});
+    // Its menu is made with the item options (preencherOpcoes).
     grade->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *filtrar = new QMenu(S("Filtrar"), grade);
-    filtrar->setObjectName(QStringLiteral("miTodosFiltrar"));
-    for (const char *e : {"Por NCM", "Por Chave NFe", "Por Produto", "Cancelar filtro"})
-        entradaIndisponivel(filtrar, S(e));
-    grade->addAction(filtrar->menuAction());
-    for (const char *e : {"&Selecionar todos itens", "Selecionar todos itens com peso zerado"}) {
-        auto *a = new QAction(S(e), grade);
-        a->setEnabled(false);
-        grade->addAction(a);
-    }
+    m_gradeTodos = grade;
     layout->addWidget(grade, 1);
     return pagina;
 }
@@ -1367,13 +1414,24 @@ QWidget *TfrmDUE::montarXml()
     pagina->setObjectName(QStringLiteral("tsXML"));
     auto *layout = new QVBoxLayout(pagina);
     auto *botoes = new QHBoxLayout;
-    botoes->addWidget(botaoIndisponivel(pagina, "btnGerarXML", S("&Gerar XML-DUE")));
-    botoes->addWidget(botaoIndisponivel(pagina, "btnSoma", S("Soma")));
+    Prompts &pr = m_shell.prompts();
+    QPushButton *gerar = botao(pagina, "btnGerarXML", S("&Gerar XML-DUE"));
+    QPushButton *soma = botao(pagina, "btnSoma", S("Soma"));
+    QPushButton *auth = botao(pagina, "btnAuthDUE", S("Auth. DUE"));
+    QPushButton *enviar = botao(pagina, "btnEnviarDUE", S("Enviar DUE"));
+    QPushButton *retificar = botao(pagina, "btnRetificarDUE", S("Retificar DUE"));
+    botoes->addWidget(gerar);
+    botoes->addWidget(soma);
     botoes->addSpacing(24);
-    botoes->addWidget(botaoIndisponivel(pagina, "btnAuthDUE", S("Auth. DUE")));
-    botoes->addWidget(botaoIndisponivel(pagina, "btnEnviarDUE", S("Enviar DUE")));
-    botoes->addWidget(botaoIndisponivel(pagina, "btnRetificarDUE", S("Retificar DUE")));
+    botoes->addWidget(auth);
+    botoes->addWidget(enviar);
+    botoes->addWidget(retificar);
     botoes->addStretch(1);
+    conectar(gerar, pr, [this] { gerarXml(); });
+    conectar(soma, pr, [this] { abrirSomaDue(m_shell, m_dm); });
+    conectar(auth, pr, [this] { comandoPortal(&due::autenticarDue); });
+    conectar(enviar, pr, [this] { enviarDue(false); });
+    conectar(retificar, pr, [this] { enviarDue(true); });
     layout->addLayout(botoes);
     m_mensagens = new QPlainTextEdit(pagina);
     m_mensagens->setObjectName(QStringLiteral("mmoMensagens"));
@@ -1390,7 +1448,13 @@ QWidget *TfrmDUE::montarAcompanhamento()
     pagina->setObjectName(QStringLiteral("tsAcompanhamento"));
     auto *layout = new QVBoxLayout(pagina);
     auto *botoes = new QHBoxLayout;
-    botoes->addWidget(botaoIndisponivel(pagina, "btnConsultarDUE", S("Consultar DUE")));
+    QPushButton *consultar = botao(pagina, "btnConsultarDUE", S("Consultar DUE"));
+    conectar(consultar, m_shell.prompts(), [this] { comandoPortal(&due::consultarDue); });
+    m_rotuloAcompanhamento = new QLabel(pagina);
+    m_rotuloAcompanhamento->setObjectName(QStringLiteral("lblAcompanhamento"));
+    botoes->addWidget(consultar);
+    botoes->addSpacing(12);
+    botoes->addWidget(m_rotuloAcompanhamento);
     botoes->addStretch(1);
     layout->addLayout(botoes);
 
@@ -1539,6 +1603,170 @@ void TfrmDUE::abrirConsultaNFe()
         return;
     if (!abrirEndereco(endereco->toString()))
         m_shell.prompts().avisar(S("Nenhum navegador abriu o endereço:\n") + endereco->toString());
+}
+
+// ------------------------------------------------------------ XML and portal
+
+QPlainTextEdit *TfrmDUE::painelMensagens()
+{
+    if (!m_mensagens)
+        construirAdiada(m_paginas->widget(int(ControladorDue::Aba::Xml)));
+    return m_mensagens;
+}
+
+void TfrmDUE::mostrarNoPainel(bool limpar, const QStringList &linhas)
+{
+    QPlainTextEdit *p = painelMensagens();
+    if (limpar)
+        p->clear();
+    for (const QString &l : linhas)
+        p->appendPlainText(l);
+}
+
+void TfrmDUE::gerarXml()
+{
+    const due::AcoesGeracaoXml acoes{[](const QString &texto) { QGuiApplication::clipboard()->setText(texto); },
+                                     [](const QString &pasta) { AbrirPasta(pasta); }};
+    const due::GeracaoXml g = due::GerarXML(m_dm, m_shell.prompts(), true, acoes);
+    m_xmlDue = g.documento;
+    if (!g.painel.isEmpty())
+        mostrarNoPainel(true, g.painel);
+}
+
+// "Enviar DUE" / "Retificar DUE": the check of "&Gerar XML-DUE" without a
+// file, then the portal with what it built.
+void TfrmDUE::enviarDue(bool retificar)
+{
+    const due::GeracaoXml g = due::GerarXML(m_dm, m_shell.prompts(), false, {});
+    m_xmlDue = g.documento;
+    if (!g.retrato) {
+        if (!g.painel.isEmpty())
+            mostrarNoPainel(true, g.painel);
+        return;
+    }
+    aplicar(retificar ? due::retificarDue(*m_portal, *g.retrato) : due::enviarDue(*m_portal, *g.retrato));
+}
+
+void TfrmDUE::comandoPortal(due::ResultadoPortal (*comando)(due::ContextoPortal &))
+{
+    aplicar(comando(*m_portal));
+}
+
+void TfrmDUE::aplicar(const due::ResultadoPortal &r)
+{
+    if (r.limparPainel || !r.painel.isEmpty())
+        mostrarNoPainel(r.limparPainel, r.painel);
+    if (r.documentoXml)
+        m_xmlDue = *r.documentoXml;
+    if (r.mostrarAcompanhamento || !r.rotuloAcompanhamento.isEmpty())
+        construirAdiada(m_paginas->widget(int(ControladorDue::Aba::Acompanhamento)));
+    if (!r.rotuloAcompanhamento.isEmpty() && m_rotuloAcompanhamento)
+        m_rotuloAcompanhamento->setText(r.rotuloAcompanhamento);
+    if (r.mostrarAcompanhamento)
+        m_paginas->setCurrentIndex(int(ControladorDue::Aba::Acompanhamento));
+}
+
+// ------------------------------------------------------------ NF-e imports
+
+void TfrmDUE::importarNFe(int qual)
+{
+    Prompts &pr = m_shell.prompts();
+    due::ContextoNFe ctx{m_dm, pr, {}, {}, {}, {}};
+    ctx.escolherAtributo = [this](const QString &ncm, const QVector<due::AtributoNcm> &) -> std::optional<int> {
+        const QString codigo = m_pesquisador(PedidoPesquisa{
+            S("TB_NCM_ATRIBUTO"), S("NCM, ATRIBUTO, COD_ATT, DESCRICAO, APRESENTACAO, OBRIGATORIO, CODIGO"), 4, S("CODIGO"),
+            {{S("NCM"), ncm}}});
+        bool ok = false;
+        const int n = codigo.trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    // The XML commands take the one file the dialog gives.
+    auto arquivos = [this, &pr]() -> QStringList {
+        const db::CachedView &cfg = *m_dm.cdsConfiguracao;
+        const QString pasta = cfg.isOpen() && !cfg.isEmpty() ? cfg.text(S("PATH_XML_LER")) : QString();
+        const QString arquivo = pr.abrirArquivo(due::kTituloAbrirXml, pasta, due::kFiltroXml);
+        return arquivo.isEmpty() ? QStringList() : QStringList{arquivo};
+    };
+    switch (qual) {
+    case 0:
+        if (const QStringList a = arquivos(); !a.isEmpty())
+            due::importarXmlNFe(ctx, a);
+        break;
+    case 1: {
+        const std::optional<QString> chave = pr.entrada(S("Importar NFe"), S("Chave NFe: "));
+        if (!chave || chave->trimmed().isEmpty())
+            return;
+        due::importarChaveNFe(ctx, *chave, [this](const QString &k) { return due::Portal_ConsultaNFe(*m_portal, k); });
+        break;
+    }
+    case 2: due::incluirNFFormulario(ctx); break;
+    case 3:
+        if (const QStringList a = arquivos(); !a.isEmpty())
+            due::importarXmlNFeReferenciada(ctx, a);
+        break;
+    case 4: due::incluirNFFormularioReferenciada(ctx); break;
+    }
+}
+
+// ------------------------------------------------------------ item commands
+
+// The "Todos" grid's marked rows, in row order.
+QList<int> TfrmDUE::selecaoTodos() const
+{
+    QList<int> linhas;
+    if (QItemSelectionModel *sm = m_gradeTodos->selectionModel())
+        for (const QModelIndex &i : sm->selectedRows())
+            linhas << i.row();
+    std::sort(linhas.begin(), linhas.end());
+    return linhas;
+}
+
+void TfrmDUE::selecionarLinhas(const QList<int> &itens)
+{
+    QItemSelectionModel *sm = m_gradeTodos->selectionModel();
+    if (!sm)
+        return;
+    QItemSelection selecao;
+    const int ultima = m_gradeTodos->model()->columnCount() - 1;
+    for (int linha : linhasDosItens(m_controlador->item(), itens))
+        selecao.select(m_gradeTodos->model()->index(linha, 0), m_gradeTodos->model()->index(linha, ultima));
+    sm->select(selecao, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmDUE::executarComandoItens(const ComandoItensDue &comando)
+{
+    const SelecaoItens selecao = itensDasLinhas(m_controlador->item(), selecaoTodos());
+    const ResultadoComandoItens r = comando.executar(*m_itens, selecao);
+    if (r.novaSelecao)
+        selecionarLinhas(*r.novaSelecao);
+    if (r.alterou) {
+        m_gradeTodos->viewport()->update();
+        if (m_somaNfRef)
+            atualizarSomaNfRef();
+    }
+}
+
+void TfrmDUE::refazerAtributosItens()
+{
+    refazerAtributos(m_dm, m_shell.prompts(), m_pesquisador, selecaoTodos());
+}
+
+// ------------------------------------------------------------ CSV
+
+due::JanelaCsv TfrmDUE::janelaCsv()
+{
+    due::JanelaCsv j;
+    j.novoItem = [this] { m_controlador->inserirItem(); };
+    j.gravarItem = [this] {
+        db::CachedView &it = m_controlador->item();
+        if (editando(it))
+            it.post();
+    };
+    j.pesquisar = [this](const due::PesquisaCsv &p) {
+        return m_pesquisador(PedidoPesquisa{p.de, p.colunas, p.colunasPesquisa, p.resultado, p.igual});
+    };
+    j.repintar = [this] { m_gradeTodos->viewport()->update(); };
+    return j;
 }
 
 // ------------------------------------------------------------ the process

@@ -6,12 +6,15 @@
 // ControladorDue's.
 
 #include "due/core/ControladorDue.h"
+#include "due/core/CsvDue.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QHash>
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QComboBox;
@@ -25,6 +28,14 @@ class QTableView;
 class QToolButton;
 
 namespace vestra {
+
+namespace due {
+struct ContextoPortal;
+struct ResultadoPortal;
+struct ContextoNFe;
+} // namespace due
+struct ContextoItensDue;
+struct ComandoItensDue;
 
 class BarraRegistro;
 class Shell;
@@ -48,6 +59,9 @@ public:
     // What Enter in the reference field does: the typed text expanded by the
     // reference mask, then the process loaded. True when one was loaded.
     bool carregarProcesso(const QString &digitado);
+
+    // The last document "&Gerar XML-DUE" built or the portal answered.
+    const QByteArray &xmlDue() const { return m_xmlDue; }
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -90,6 +104,22 @@ private:
     void limparPainel(const Painel &p);
     void abrirConsultaNFe();
 
+    // The XML page and the portal.
+    QPlainTextEdit *painelMensagens();
+    void mostrarNoPainel(bool limpar, const QStringList &linhas);
+    void gerarXml();
+    void enviarDue(bool retificar);
+    void aplicar(const due::ResultadoPortal &r);
+    void comandoPortal(due::ResultadoPortal (*comando)(due::ContextoPortal &));
+    // The NF-e imports.
+    void importarNFe(int qual);
+    // The item commands.
+    void executarComandoItens(const ComandoItensDue &comando);
+    QList<int> selecaoTodos() const;
+    void selecionarLinhas(const QList<int> &itens);
+    void refazerAtributosItens();
+    // The CSV imports and export.
+    due::JanelaCsv janelaCsv();
     Shell &m_shell;
     TDM &m_dm;
     Pesquisador m_pesquisador;
@@ -117,6 +147,12 @@ private:
     QList<QPair<const RegraBusca *, QAbstractButton *>> m_buscas;
     QList<Painel *> m_paineis;
     QHash<QWidget *, std::function<QWidget *()>> m_adiadas; // sub-tabs not built yet
+    QTableView *m_gradeTodos = nullptr;
+    QLabel *m_rotuloAcompanhamento = nullptr;
+    QByteArray m_xmlDue; // XML_DUE
+    std::unique_ptr<due::ContextoPortal> m_portal;
+    std::unique_ptr<ContextoItensDue> m_itens;
+    due::DialogoCsv m_dialogoCsv;
 };
 
 } // namespace vestra
