@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vestra;
@@ -339,4 +342,113 @@ TEST_F(JanelaDue, AlterarLoadsTheRowIntoTheEntriesAndSaveWritesItBack)
     EXPECT_EQ(banco(S("select NUMERO from PROCESSO_DUE_ITEM_DOC_EXP")).toString(), S("2120000002"));
     EXPECT_DOUBLE_EQ(banco(S("select QUANTIDADE from PROCESSO_DUE_ITEM_DOC_EXP")).toDouble(), 12.5);
     EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentIndex(), -1) << "the entries are cleared";
+}
+
+// ------------------------------------------------------------ the commands
+
+namespace {
+
+// A DU-E of the process: the header with few data, its capa-item row and
+// items with their CV values.
+class ComandosDue : public JanelaDue {
+protected:
+    void SetUp() override
+    {
+        JanelaDue::SetUp();
+        sql("insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE, DECLARANTE, MOEDA, TOTAL_FRETE) values (1, 1, 1, 790, 100)");
+        sql("insert into PROCESSO_DUE_CAPA_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_CAPA_ITEM) values (1, 1, 1)");
+        for (const auto &[codigo, cv] : {std::pair{1, 200.0}, std::pair{2, 100.0}, std::pair{3, 300.0}})
+            dm->conexao().executeDirect(S("insert into PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM, "
+                                          "PRODUTO, VALOR_CV) values (1, 1, ?, ?, ?)"),
+                                        {codigo, S("P-%1").arg(codigo), cv});
+        carregar(S("EXP-0001/24"));
+    }
+    void sql(const char *texto) { dm->conexao().executeDirect(S(texto)); }
+
+    // The entry of the "Opções" menu at `caminho`.
+    QAction *opcao(const QStringList &caminho)
+    {
+        auto *b = filho<QPushButton>(S("btnOpcoes"));
+        QMenu *m = b ? b->menu() : nullptr;
+        for (int i = 0; m && i < caminho.size(); ++i) {
+            QAction *achada = nullptr;
+            for (QAction *a : m->actions())
+                if (a->text() == caminho[i])
+                    achada = a;
+            if (!achada || i == caminho.size() - 1) {
+                EXPECT_TRUE(achada) << caminho.join(u'/').toStdString();
+                return achada;
+            }
+            m = achada->menu();
+        }
+        return nullptr;
+    }
+    QString painel() { return filho<QPlainTextEdit>(S("mmoMensagens"))->toPlainText(); }
+    QTableView *todos() { return filho<QTableView>(S("dbgTodos")); }
+    QList<int> linhasMarcadas()
+    {
+        QList<int> r;
+        for (const QModelIndex &i : todos()->selectionModel()->selectedRows())
+            r << i.row();
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(ComandosDue, GerarXmlOnADueMissingDataFillsThePanelWithTheWarningAndTheProblems)
+{
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Xml));
+    filho<QPlainTextEdit>(S("mmoMensagens"))->setPlainText(S("texto antigo"));
+    prompts.mensagem(S("ATENÇÃO!!! Algumas informações obrigatórias estão faltando"));
+    clicar("btnGerarXML");
+    const QStringList linhas = painel().split(u'\n');
+    ASSERT_GE(linhas.size(), 2) << painel().toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(S("ATENÇÃO!!!"))) << painel().toStdString();
+    EXPECT_FALSE(painel().contains(S("texto antigo")));
+    EXPECT_FALSE(janela->xmlDue().isEmpty()); // built, though not saved
+    EXPECT_TRUE(prompts.atendido());
+}
+
+TEST_F(ComandosDue, PortalCommandsAskTheCertificateAndReportInThePanel)
+{
+    sql("insert into CONFIGURACOES_CERTIFICADO (COD_CONFIGURACOES_CERT, NOME, ARQUIVO) values (1, 'A', 'a.pem')");
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Xml));
+    // "Auth. DUE" always shows the certificate search; closing it ends the
+    // authentication.
+    prompts.mensagem(S("Não foi escolhido uma opção de certificado"));
+    clicar("btnAuthDUE");
+    ASSERT_FALSE(pesquisas.isEmpty());
+    EXPECT_TRUE(pesquisas.last().de.startsWith(S("CONFIGURACOES_CERTIFICADO")));
+    EXPECT_EQ(painel(), S("============ AUTENTICANDO PARA DUE =============\n\nFALHA"));
+
+    // Sending checks the DU-E first: with data missing nothing goes out and
+    // no certificate is asked.
+    const qsizetype antes = pesquisas.size();
+    prompts.mensagem(S("ATENÇÃO!!!"));
+    clicar("btnEnviarDUE");
+    EXPECT_EQ(pesquisas.size(), antes);
+    EXPECT_TRUE(painel().startsWith(S("ATENÇÃO!!!"))) << painel().toStdString();
+    EXPECT_TRUE(prompts.atendido());
+}
+
+TEST_F(ComandosDue, RateioSpreadsTheTotalOverTheMarkedItemsOnly)
+{
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Itens));
+    QTableView *g = todos();
+    ASSERT_EQ(g->model()->rowCount(), 3);
+    g->selectionModel()->select(g->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    g->selectionModel()->select(g->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(linhasMarcadas(), (QList<int>{1, 2}));
+    QAction *a = opcao({S("Rateios"), S("Frete"), S("Normal"), S("Por Valor CV")});
+    ASSERT_TRUE(a && a->isEnabled());
+    a->trigger();
+    EXPECT_TRUE(banco(S("select VALOR_FRETE from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 1")).isNull());
+    EXPECT_DOUBLE_EQ(banco(S("select VALOR_FRETE from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 2")).toDouble(), 25);
+    EXPECT_DOUBLE_EQ(banco(S("select VALOR_FRETE from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 3")).toDouble(), 75);
+
+    // A command that picks items marks them in the grid.
+    opcao({S("Outras opções"), S("&Selecionar todos itens")})->trigger();
+    EXPECT_EQ(linhasMarcadas(), (QList<int>{0, 1, 2}));
 }
