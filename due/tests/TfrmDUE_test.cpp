@@ -6,6 +6,7 @@
 
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
+#include "app/ui/AbrirJanela.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
 #include "platform/io/Numero.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -451,4 +453,78 @@ TEST_F(ComandosDue, RateioSpreadsTheTotalOverTheMarkedItemsOnly)
     // A command that picks items marks them in the grid.
     opcao({S("Outras opções"), S("&Selecionar todos itens")})->trigger();
     EXPECT_EQ(linhasMarcadas(), (QList<int>{0, 1, 2}));
+}
+
+TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFileIntoItems)
+{
+    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml"))
+        .mensagem(S("Exportador não cadastrado!"), BotaoNao)
+        .mensagem(S("Importador não cadastrado!"), BotaoNao)
+        .mensagem(S("Unidade de medida (UN) não cadastrada"), BotaoNao)
+        .mensagem(S("Informações Adicionais"), BotaoNao);
+    QAction *a = opcao({S("Importar &XML NFe")});
+    ASSERT_TRUE(a);
+    a->trigger();
+    EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_GT(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_GT(dm->cdsProcesso_DUE_Item->recordCount(), 3);
+}
+
+TEST_F(ComandosDue, RefazerAtributosAddsTheNcmAttributeToTheMarkedItemOnly)
+{
+    sql("update PROCESSO_DUE_ITEM set NFE_NCM = '09011110'");
+    sql("insert into TB_NCM_ATRIBUTO (CODIGO, NCM, COD_ATT, ATRIBUTO, DESCRICAO) values (7, '09011110', 'ATT_1', '01', 'Tipo')");
+    if (dm->cdsNCM_Atributo->isOpen())
+        dm->cdsNCM_Atributo->refresh();
+    carregar(S("EXP-0001/24"));
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Itens));
+    todos()->selectionModel()->select(todos()->model()->index(1, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    opcao({S("Outras opções"), S("Refazer Atributos nos itens")})->trigger();
+    EXPECT_EQ(banco(S("select list(COD_PROCESSO_DUE_ITEM || ':' || COD_ATT || ':' || ATRIBUTO) from "
+                      "PROCESSO_DUE_ITEM_ATRIBUTO"))
+                  .toString(),
+              S("2:ATT_1:01"));
+}
+
+TEST_F(ComandosDue, SubRecordCsvImportAddsTheRowsToTheItemsItNames)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(S("lpco.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Produto;LPCO\r\nP-2;E2400000001\r\nP-3;E2400000002\r\n");
+    f.close();
+    prompts.mensagem(S("Os informações terão que estar nesta ordem:"), BotaoSim)
+        .arquivo(S("Abrir arquivo CSV"), csv)
+        .mensagem(S("Deseja que o sistema faça inclusão?"), BotaoNao);
+    opcao({S("Outras opções"), S("LPCO"), S("Importar CSV")})->trigger();
+    EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_EQ(banco(S("select list(COD_PROCESSO_DUE_ITEM || ':' || LPCO) from (select * from PROCESSO_DUE_ITEM_LPCO "
+                      "order by COD_PROCESSO_DUE_ITEM)"))
+                  .toString(),
+              S("2:E2400000001,3:E2400000002"));
+}
+
+TEST_F(ComandosDue, CtrlDelInASubRecordGridAsksThePanelsOwnQuestion)
+{
+    sql("insert into PROCESSO_DUE_ITEM_LPCO (COD_PROCESSO, COD_PROCESSO_DUE, COD_PROCESSO_DUE_ITEM, COD_LPCO, LPCO) "
+        "values (1, 1, 1, 1, 'E2400000001')");
+    carregar(S("EXP-0001/24"));
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Itens));
+    auto *abas = filho<QTabWidget>(S("pgcItem"));
+    abas->setCurrentIndex(6); // "LPCO"
+    prepararJanela(janela.get(), S("DU-E"), &prompts); // as the launcher does
+    QTableView *grade = filho<QTableView>(S("dbgLPCO"));
+    ASSERT_TRUE(grade);
+    ASSERT_EQ(grade->model()->rowCount(), 1);
+    grade->setFocus();
+    prompts.mensagem(S("Deseja excluir o registro?"), BotaoNao);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_LPCO")).toInt(), 1);
+    prompts.mensagem(S("Deseja excluir o registro?"), BotaoSim);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_LPCO")).toInt(), 0);
 }

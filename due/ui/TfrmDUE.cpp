@@ -1198,8 +1198,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     p->grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     p->grade->setSelectionMode(QAbstractItemView::SingleSelection);
     p->grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    excluir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    excluir->setShortcutContext(Qt::WidgetShortcut);
+    p->grade->installEventFilter(this);
     p->grade->addActions({alterar, excluir});
     if (nf) {
         auto *procurar = new QMenu(S("Procurar"), p->grade);
@@ -1798,6 +1797,13 @@ bool TfrmDUE::eventFilter(QObject *objeto, QEvent *evento)
                 return true;
             }
         }
+    } else if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Delete
+               && (static_cast<QKeyEvent *>(evento)->modifiers() & Qt::ControlModifier)) {
+        for (const Painel *p : std::as_const(m_paineis))
+            if (objeto == p->grade) {
+                executarAcao(pr, [this, p] { m_controlador->excluirPainel(p->qual); });
+                return true;
+            }
     } else if (evento->type() == QEvent::FocusOut && (objeto == m_ncm || objeto == m_cfop)) {
         const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
