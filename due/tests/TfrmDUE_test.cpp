@@ -1,6 +1,7 @@
 // The DU-E window driven as a user drives it, headless: its pages and
-// commands, loading a process by its reference, a look-up button and a
-// sub-record panel saved through the window's own buttons.
+// commands, loading a process by its reference, a look-up button, a
+// sub-record panel saved through the window's own buttons, and one command of
+// each kind run from its button or menu entry (XML, portal, NF-e, items, CSV).
 
 #include "due/ui/TfrmDUE.h"
 

@@ -1671,6 +1671,9 @@ void TfrmDUE::importarNFe(int qual)
 {
     Prompts &pr = m_shell.prompts();
     due::ContextoNFe ctx{m_dm, pr, {}, {}, {}, {}};
+    // An exporter the import registered is completed in its register.
+    if (m_abrirExportador)
+        ctx.completarExportador = [this](int) { m_abrirExportador(); };
     ctx.escolherAtributo = [this](const QString &ncm, const QVector<due::AtributoNcm> &) -> std::optional<int> {
         const QString codigo = m_pesquisador(PedidoPesquisa{
             S("TB_NCM_ATRIBUTO"), S("NCM, ATRIBUTO, COD_ATT, DESCRICAO, APRESENTACAO, OBRIGATORIO, CODIGO"), 4, S("CODIGO"),
