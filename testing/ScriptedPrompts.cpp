@@ -87,6 +87,12 @@ QString ScriptedPrompts::abrirArquivo(const QString &titulo, const QString &, co
     return e ? e->texto.value_or(QString()) : QString();
 }
 
+QStringList ScriptedPrompts::abrirArquivos(const QString &titulo, const QString &pasta, const QString &filtro)
+{
+    const QString resposta = abrirArquivo(titulo, pasta, filtro);
+    return resposta.isEmpty() ? QStringList() : resposta.split(QLatin1Char('\n'));
+}
+
 QString ScriptedPrompts::salvarArquivo(const QString &titulo, const QString &, const QString &)
 {
     const Esperado *e = proximo(Tipo::Arquivo, titulo);

@@ -456,18 +456,21 @@ TEST_F(ComandosDue, RateioSpreadsTheTotalOverTheMarkedItemsOnly)
     EXPECT_EQ(linhasMarcadas(), (QList<int>{0, 1, 2}));
 }
 
-TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFileIntoItems)
+TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
 {
-    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml"))
+    // Two files chosen at once in the dialog.
+    prompts.arquivo(S("Abrir arquivo XML"),
+                    S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml\n" DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
         .mensagem(S("Exportador não cadastrado!"), BotaoNao)
         .mensagem(S("Importador não cadastrado!"), BotaoNao)
         .mensagem(S("Unidade de medida (UN) não cadastrada"), BotaoNao)
-        .mensagem(S("Informações Adicionais"), BotaoNao);
+        .mensagem(S("Informações Adicionais"), BotaoNao)
+        .mensagem(S("Unidade de medida (KG) não cadastrada"), BotaoNao);
     QAction *a = opcao({S("Importar &XML NFe")});
     ASSERT_TRUE(a);
     a->trigger();
     EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
-    EXPECT_GT(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3 + 2) << prompts.vistos().join(u'\n').toStdString();
     EXPECT_GT(dm->cdsProcesso_DUE_Item->recordCount(), 3);
 }
 

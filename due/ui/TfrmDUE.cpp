@@ -1682,12 +1682,11 @@ void TfrmDUE::importarNFe(int qual)
         const int n = codigo.trimmed().toInt(&ok);
         return ok ? std::optional<int>(n) : std::nullopt;
     };
-    // The XML commands take the one file the dialog gives.
+    // The XML commands take every file chosen in the dialog.
     auto arquivos = [this, &pr]() -> QStringList {
         const db::CachedView &cfg = *m_dm.cdsConfiguracao;
         const QString pasta = cfg.isOpen() && !cfg.isEmpty() ? cfg.text(S("PATH_XML_LER")) : QString();
-        const QString arquivo = pr.abrirArquivo(due::kTituloAbrirXml, pasta, due::kFiltroXml);
-        return arquivo.isEmpty() ? QStringList() : QStringList{arquivo};
+        return pr.abrirArquivos(due::kTituloAbrirXml, pasta, due::kFiltroXml);
     };
     switch (qual) {
     case 0:

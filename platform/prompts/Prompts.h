@@ -5,6 +5,7 @@
 // implementation shows real dialogs; tests script the answers.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,13 @@ public:
     // File and folder dialogs; an empty result means cancelled. `filtro`
     // follows Qt's form, e.g. "Arquivos XML (*.xml)".
     virtual QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) = 0;
+    // Several files at once; empty when cancelled. By default the one-file
+    // dialog.
+    virtual QStringList abrirArquivos(const QString &titulo, const QString &pasta, const QString &filtro = {})
+    {
+        const QString arquivo = abrirArquivo(titulo, pasta, filtro);
+        return arquivo.isEmpty() ? QStringList() : QStringList{arquivo};
+    }
     virtual QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) = 0;
     virtual QString escolherPasta(const QString &titulo, const QString &pasta) = 0;
 

@@ -120,6 +120,12 @@ QString QtPrompts::abrirArquivo(const QString &titulo, const QString &pasta, con
     return QFileDialog::getOpenFileName(janelaAtiva(), titulo, pasta, filtro, nullptr, kOpcoesArquivo);
 }
 
+QStringList QtPrompts::abrirArquivos(const QString &titulo, const QString &pasta, const QString &filtro)
+{
+    const AfastarProgresso afastar;
+    return QFileDialog::getOpenFileNames(janelaAtiva(), titulo, pasta, filtro, nullptr, kOpcoesArquivo);
+}
+
 QString QtPrompts::salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro)
 {
     const AfastarProgresso afastar;

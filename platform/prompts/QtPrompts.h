@@ -12,6 +12,7 @@ public:
     std::optional<QString> entrada(const QString &titulo, const QString &rotulo, const QString &valor = {},
                                    bool senha = false) override;
     QString abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro = {}) override;
+    QStringList abrirArquivos(const QString &titulo, const QString &pasta, const QString &filtro = {}) override;
     QString salvarArquivo(const QString &titulo, const QString &caminho, const QString &filtro = {}) override;
     QString escolherPasta(const QString &titulo, const QString &pasta) override;
     std::unique_ptr<Progresso> progresso(const QString &texto, int maximo, int fechamentoMs = 10000) override;
