@@ -330,11 +330,12 @@ bool ControladorDue::carregar(const QString &referencia)
     CachedView &processo = *m_dm.cdsProcesso;
     if (processo.isOpen() && !processo.close())
         return false;
-    processo.clearFilter();
+    // The filter is in place before the rows arrive, so the window's fields
+    // and grids follow one change, not an open and then a filter.
     processo.clearParams();
     processo.setParam(u"NUM_REFERENCIA"_s, ref);
-    processo.open();
     processo.setFilter(db::Filter::equals(u"REFERENCIA"_s, ref));
+    processo.open();
     if (processo.isEmpty()) {
         m_carregado = false;
         m_prompts.avisar(u"Processo não encontrado"_s, u"Atenção"_s);
