@@ -176,8 +176,8 @@ void BM_nfe_import_500_raw(benchmark::State &state)
             xmlChar *id = xmlGetProp(inf, BAD_CAST "Id");
             const QString chave = QString::fromUtf8(reinterpret_cast<const char *>(id)).mid(3);
             xmlFree(id);
-            const xmlNode *emit = filho(inf, "emit");
-            const QString cnpj = texto(emit, "CNPJ"), nome = texto(emit, "xNome");
+            const xmlNode *emitente = filho(inf, "emit");
+            const QString cnpj = texto(emitente, "CNPJ"), nome = texto(emitente, "xNome");
             for (const xmlNode *d = inf->children; d; d = d->next) {
                 if (d->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char *>(d->name), "det") != 0)
                     continue;
