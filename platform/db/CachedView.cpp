@@ -1097,7 +1097,11 @@ void CachedView::newRow(bool atEnd)
     if (!atEnd && m_cursor >= 0)
         at = m_visible[m_cursor];
     m_rows->rows.insert(at, row);
-    rebuildVisible();
+    const qsizetype held = m_rows->rows.size();
+    if (m_filter.isEmpty() && m_visible.size() == held - 1 && (held == 1 || m_visible.last() == held - 2))
+        m_visible.append(int(held) - 1); // every row was visible and still is: no need to go over them
+    else
+        rebuildVisible();
     // A new row stays visible while it is edited, whatever the filter says.
     const auto where = std::lower_bound(m_visible.begin(), m_visible.end(), at);
     const int pos = int(where - m_visible.begin());
@@ -1538,6 +1542,7 @@ void CachedView::writeTree(bool reportAll)
     };
     QVector<WrittenRow> writtenRows; // for the other views of each table
 
+    QHash<const CachedView *, QString> insertSql;
     auto statement = [&](const QString &sql) -> Statement & {
         Statement &st = m_connection.cachedStatement(sql);
         st.setTransaction(tx);
@@ -1624,14 +1629,22 @@ void CachedView::writeTree(bool reportAll)
                 sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(v.m_table);
                 sql += addGuard(true);
             } else if (!row.inDatabase) {
-                QStringList cols, marks;
-                for (int f : std::as_const(v.m_storedFields)) {
-                    cols << v.m_fields[f].name;
-                    marks << QStringLiteral("?");
-                    params << std::as_const(row.values)[f];
+                // Every new row of a view has the same insert.
+                auto ins = insertSql.constFind(&v);
+                if (ins == insertSql.constEnd()) {
+                    QStringList cols, marks;
+                    for (int f : std::as_const(v.m_storedFields)) {
+                        cols << v.m_fields[f].name;
+                        marks << QStringLiteral("?");
+                    }
+                    ins = insertSql.insert(&v, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                   .arg(v.m_table, cols.join(QLatin1Char(',')),
+                                                        marks.join(QLatin1Char(','))));
                 }
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(v.m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                sql = ins.value();
+                params.reserve(v.m_storedFields.size());
+                for (int f : std::as_const(v.m_storedFields))
+                    params << std::as_const(row.values)[f];
             } else {
                 QStringList sets;
                 for (int f : std::as_const(changed)) {
