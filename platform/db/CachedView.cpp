@@ -254,9 +254,11 @@ KeyScope CachedView::scopeOf(const Row &row) const
 bool CachedView::scopeKey(const Row &row, const QStringList &scope, QString &key) const
 {
     key.clear();
-    for (const QString &f : scope)
-        if (!appendScopeValue(key, row.values.value(fieldIndex(f))))
+    for (const QString &f : scope) {
+        const int i = fieldIndex(f);
+        if (i < 0 || i >= row.values.size() || !appendScopeValue(key, row.values[i]))
             return false;
+    }
     return true;
 }
 
@@ -280,15 +282,14 @@ void CachedView::noteNewKey(const CachedView &view, const Row &row)
         const int k = view.fieldIndex(m.keyField);
         if (k < 0)
             continue; // holds no key of this rule: counted by nobody
-        bool all = true;
-        for (const QString &f : std::as_const(m.scope))
-            all = all && view.fieldIndex(f) >= 0;
-        if (!all)
-            continue; // a scope column it lacks never matches
         if (!view.scopeKey(row, m.scope, key)) {
-            // A scope the memo cannot name might still equal a memorised
-            // one: ask again.
-            m.next.clear();
+            // A scope column the view lacks never matches; a value the
+            // memo cannot name might still equal a memorised one: ask again.
+            bool all = true;
+            for (const QString &f : std::as_const(m.scope))
+                all = all && view.fieldIndex(f) >= 0;
+            if (all)
+                m.next.clear();
             continue;
         }
         const auto n = m.next.find(key);
