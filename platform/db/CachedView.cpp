@@ -88,6 +88,32 @@ bool descendsFrom(const Row &row, const Row *ancestor)
     return false;
 }
 
+// A key scope's values as one hash key, for the key memo of a batch: numbers
+// by value whatever their integer type (as QVariant compares them), texts by
+// their characters. False for a value that cannot be keyed so (a null, a
+// fraction, another type): such a scope is not memorised.
+bool appendScopeValue(QString &key, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+        key += QLatin1Char('n') + QString::number(v.toLongLong()) + QLatin1Char(';');
+        return true;
+    case QMetaType::QString: {
+        const QString &t = *static_cast<const QString *>(v.constData());
+        key += QLatin1Char('s') + QString::number(t.size()) + QLatin1Char(':') + t;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct CachedView::Undo {
@@ -225,11 +251,91 @@ KeyScope CachedView::scopeOf(const Row &row) const
     return scope;
 }
 
+bool CachedView::scopeKey(const Row &row, const QStringList &scope, QString &key) const
+{
+    key.clear();
+    for (const QString &f : scope) {
+        const int i = fieldIndex(f);
+        if (i < 0 || i >= row.values.size() || !appendScopeValue(key, row.values[i]))
+            return false;
+    }
+    return true;
+}
+
+CachedView::KeyMemo &CachedView::keyMemo(const QString &table, const QString &keyField, const QStringList &scope)
+{
+    QVector<KeyMemo> &rules = m_keyMemo[table];
+    for (KeyMemo &m : rules)
+        if (m.keyField == keyField && m.scope == scope)
+            return m;
+    rules.append(KeyMemo{keyField, scope, {}});
+    return rules.last();
+}
+
+void CachedView::noteNewKey(const CachedView &view, const Row &row)
+{
+    const auto it = m_keyMemo.find(view.m_table);
+    if (it == m_keyMemo.end())
+        return;
+    QString key;
+    for (KeyMemo &m : it.value()) {
+        const int k = view.fieldIndex(m.keyField);
+        if (k < 0)
+            continue; // holds no key of this rule: counted by nobody
+        if (!view.scopeKey(row, m.scope, key)) {
+            // A scope column the view lacks never matches; a value the
+            // memo cannot name might still equal a memorised one: ask again.
+            bool all = true;
+            for (const QString &f : std::as_const(m.scope))
+                all = all && view.fieldIndex(f) >= 0;
+            if (all)
+                m.next.clear();
+            continue;
+        }
+        const auto n = m.next.find(key);
+        if (n != m.next.end())
+            n.value() = std::max(n.value(), row.values.value(k).toInt() + 1);
+    }
+}
+
+void CachedView::forgetKeys(const QString &table)
+{
+    if (table.isEmpty())
+        m_keyMemo.clear();
+    else
+        m_keyMemo.remove(table);
+}
+
+void CachedView::forgetKeysOf(const CachedView &view, int field)
+{
+    const auto it = m_keyMemo.find(view.m_table);
+    if (it == m_keyMemo.end())
+        return;
+    const QString &name = view.m_fields[field].name;
+    for (KeyMemo &m : it.value())
+        if (m.keyField == name || m.scope.contains(name))
+            m.next.clear();
+}
+
 int CachedView::nextKeyValue() const
 {
     const RowPtr row = currentRow();
     if (!row)
         throw DbError(QStringLiteral("%1: nenhum registro atual.").arg(m_name));
+    CachedView *top = const_cast<CachedView *>(this)->root();
+    // Inside a batch the next key of each scope is remembered: asked of the
+    // database and counted over the pending rows once, then raised by every
+    // new row posted in the tree (see noteNewKey). A pending row asking
+    // again leaves itself out of the count, so it is counted afresh.
+    KeyMemo *memo = nullptr;
+    QString memoKey;
+    if (top->m_batch > 0 && !(row->logged && !row->inDatabase && !row->deleted)
+        && scopeKey(*row, m_keyScope, memoKey)) {
+        memo = &top->keyMemo(m_table, m_keyField, m_keyScope);
+        const auto it = memo->next.constFind(memoKey);
+        if (it != memo->next.constEnd())
+            return it.value();
+    }
     const KeyScope scope = scopeOf(*row);
     int key = nextKey(m_connection, m_table, m_keyField, scope);
     // New rows waiting in the change log hold keys the database does not
@@ -238,7 +344,7 @@ int CachedView::nextKeyValue() const
     const CachedView *vistaAnterior = nullptr;
     QVector<int> indices;
     int k = -1;
-    for (const LogEntry &e : std::as_const(const_cast<CachedView *>(this)->root()->m_log)) {
+    for (const LogEntry &e : std::as_const(top->m_log)) {
         if (e.row == row || e.row->inDatabase || e.row->deleted || e.view->m_table != m_table)
             continue;
         if (e.view != vistaAnterior) {
@@ -254,6 +360,8 @@ int CachedView::nextKeyValue() const
         if (mesmoEscopo && k >= 0)
             key = std::max(key, e.row->values.value(k).toInt() + 1);
     }
+    if (memo)
+        memo->next.insert(memoKey, key);
     return key;
 }
 
@@ -928,6 +1036,8 @@ void CachedView::setValue(const QString &fieldName, const QVariant &value)
     const QVariant &current = std::as_const(row.values)[f];
     if (sameValue(current, v) && current.typeId() == v.typeId())
         return;
+    if (row.logged && !row.inDatabase && !row.deleted)
+        root()->forgetKeysOf(*this, f); // the key memo counted the value it had
     keepOriginal(row);
     row.values[f] = v;
     m_modified = true;
@@ -988,7 +1098,11 @@ void CachedView::newRow(bool atEnd)
     if (!atEnd && m_cursor >= 0)
         at = m_visible[m_cursor];
     m_rows->rows.insert(at, row);
-    rebuildVisible();
+    const qsizetype held = m_rows->rows.size();
+    if (m_filter.isEmpty() && m_visible.size() == held - 1 && (held == 1 || m_visible.last() == held - 2))
+        m_visible.append(int(held) - 1); // every row was visible and still is: no need to go over them
+    else
+        rebuildVisible();
     // A new row stays visible while it is edited, whatever the filter says.
     const auto where = std::lower_bound(m_visible.begin(), m_visible.end(), at);
     const int pos = int(where - m_visible.begin());
@@ -1129,22 +1243,27 @@ void CachedView::logChange(const RowPtr &row)
     if (row->logged)
         return;
     row->logged = true;
-    root()->m_log.append(LogEntry{this, row});
+    CachedView *top = root();
+    top->m_log.append(LogEntry{this, row});
+    if (!row->inDatabase && !row->deleted)
+        top->noteNewKey(*this, *row);
 }
 
 void CachedView::dropLogged(const RowPtr &row)
 {
     row->dropped = true;
-    auto &log = root()->m_log;
-    log.erase(std::remove_if(log.begin(), log.end(),
-                             [&](const LogEntry &e) {
-                                 if (e.row != row && !descendsFrom(*e.row, row.get()))
-                                     return false;
-                                 e.row->logged = false;
-                                 e.row->dropped = true;
-                                 return true;
-                             }),
-              log.end());
+    CachedView *top = root();
+    auto &log = top->m_log;
+    const auto gone = std::remove_if(log.begin(), log.end(), [&](const LogEntry &e) {
+        if (e.row != row && !descendsFrom(*e.row, row.get()))
+            return false;
+        e.row->logged = false;
+        e.row->dropped = true;
+        return true;
+    });
+    if (gone != log.end())
+        top->forgetKeys(); // the key memo may have counted a dropped row
+    log.erase(gone, log.end());
 }
 
 bool CachedView::hasPendingChanges() const
@@ -1222,6 +1341,7 @@ void CachedView::discardChange(const RowPtr &row)
     if (it == top->m_log.cend())
         return;
     CachedView *view = it->view;
+    top->forgetKeys(); // the key memo may have counted the row's key
     if (view->m_editRow == row)
         view->cancel();
     if (!row->inDatabase) {
@@ -1309,7 +1429,9 @@ void CachedView::reloadRow(const RowPtr &row)
 
 void CachedView::beginBatch()
 {
-    ++root()->m_batch;
+    CachedView *top = root();
+    if (top->m_batch++ == 0)
+        top->forgetKeys();
 }
 
 void CachedView::endBatch()
@@ -1317,8 +1439,10 @@ void CachedView::endBatch()
     CachedView *top = root();
     if (top->m_batch == 0)
         return;
-    if (--top->m_batch == 0)
+    if (--top->m_batch == 0) {
+        top->forgetKeys();
         top->writeTree(false);
+    }
 }
 
 bool CachedView::inBatch() const
@@ -1419,6 +1543,7 @@ void CachedView::writeTree(bool reportAll)
     };
     QVector<WrittenRow> writtenRows; // for the other views of each table
 
+    QHash<const CachedView *, QString> insertSql;
     auto statement = [&](const QString &sql) -> Statement & {
         Statement &st = m_connection.cachedStatement(sql);
         st.setTransaction(tx);
@@ -1505,14 +1630,22 @@ void CachedView::writeTree(bool reportAll)
                 sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(v.m_table);
                 sql += addGuard(true);
             } else if (!row.inDatabase) {
-                QStringList cols, marks;
-                for (int f : std::as_const(v.m_storedFields)) {
-                    cols << v.m_fields[f].name;
-                    marks << QStringLiteral("?");
-                    params << std::as_const(row.values)[f];
+                // Every new row of a view has the same insert.
+                auto ins = insertSql.constFind(&v);
+                if (ins == insertSql.constEnd()) {
+                    QStringList cols, marks;
+                    for (int f : std::as_const(v.m_storedFields)) {
+                        cols << v.m_fields[f].name;
+                        marks << QStringLiteral("?");
+                    }
+                    ins = insertSql.insert(&v, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                   .arg(v.m_table, cols.join(QLatin1Char(',')),
+                                                        marks.join(QLatin1Char(','))));
                 }
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(v.m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                sql = ins.value();
+                params.reserve(v.m_storedFields.size());
+                for (int f : std::as_const(v.m_storedFields))
+                    params << std::as_const(row.values)[f];
             } else {
                 QStringList sets;
                 for (int f : std::as_const(changed)) {

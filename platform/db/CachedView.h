@@ -287,6 +287,19 @@ private:
     QVariant coerce(const FieldDef &f, const QVariant &value) const;
     QVariant lookupValue(const Row &row, int fieldIndex) const;
     KeyScope scopeOf(const Row &row) const;
+    // The key memo of a batch (top-level views only): per table, per key
+    // rule (key column and scope columns), the next key of each scope, by
+    // the scope's values.
+    struct KeyMemo {
+        QString keyField;
+        QStringList scope;
+        QHash<QString, int> next;
+    };
+    bool scopeKey(const Row &row, const QStringList &scope, QString &key) const;
+    KeyMemo &keyMemo(const QString &table, const QString &keyField, const QStringList &scope);
+    void noteNewKey(const CachedView &view, const Row &row);
+    void forgetKeys(const QString &table = {});
+    void forgetKeysOf(const CachedView &view, int field);
     void writeTree(bool retryRefused);
     void rekey(const RowPtr &row, const QVector<LogEntry> &log);
     void propagate(const RowPtr &row, const QString &column, const QVariant &value);
@@ -341,6 +354,7 @@ private:
     QVector<LogEntry> m_log; // top-level views only
     bool m_writing = false;
     int m_batch = 0; // top-level views only
+    QHash<QString, QVector<KeyMemo>> m_keyMemo; // by table; top-level views, inside a batch only
 };
 
 } // namespace vestra::db

@@ -508,3 +508,87 @@ TEST_F(ViewTest, ModelShowsWhyARowWasRefused)
     EXPECT_THROW(v->post(), db::WriteBackError);
     EXPECT_TRUE(model.data(nome, Qt::ToolTipRole).toString().contains(QStringLiteral("outra estação")));
 }
+
+// Inside a batch the key rule remembers the next key of each scope; every
+// way a pending row's key comes or goes must still be counted.
+TEST_F(ViewTest, BatchKeysPassTypedEditedAndForeignKeysAndFreeDroppedOnes)
+{
+    auto v = items(c);
+    v->open();
+    v->beginBatch();
+    auto id = [&] { return v->value(QStringLiteral("ID")).toInt(); };
+    addItem(*v, QStringLiteral("a"));
+    addItem(*v, QStringLiteral("b"));
+    EXPECT_EQ(id(), 2);
+    // A key typed over the generated one, above it.
+    v->append();
+    v->setValue(QStringLiteral("ID"), 10);
+    v->setValue(QStringLiteral("NOME"), QStringLiteral("digitado"));
+    v->post();
+    addItem(*v, QStringLiteral("c"));
+    EXPECT_EQ(id(), 11);
+    // A pending row's key edited in place, upwards.
+    ASSERT_TRUE(v->locate(QStringLiteral("NOME"), QStringLiteral("b")));
+    v->edit();
+    v->setValue(QStringLiteral("ID"), 20);
+    v->post();
+    addItem(*v, QStringLiteral("d"));
+    EXPECT_EQ(id(), 21);
+    // A dropped pending row gives its key back, as outside a batch.
+    v->remove();
+    addItem(*v, QStringLiteral("e"));
+    EXPECT_EQ(id(), 21);
+    // Another workstation takes the next key meanwhile: the generated key
+    // meets it at the write-back and moves on; the typed one stays.
+    other.executeDirect(QStringLiteral("INSERT INTO ITEM (ID, NOME) VALUES (22, 'deles')"));
+    addItem(*v, QStringLiteral("f"));
+    v->endBatch();
+    EXPECT_FALSE(v->hasPendingChanges());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITEM")), 7);
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM ITEM ORDER BY ID)")).toString(),
+              QStringLiteral("1,10,11,20,21,22,23"));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NOME FROM ITEM WHERE ID = 23")).toString(), QStringLiteral("f"));
+
+    // The next batch asks the database again.
+    v->beginBatch();
+    addItem(*v, QStringLiteral("g"));
+    EXPECT_EQ(id(), 24);
+    v->endBatch();
+}
+
+// Two views of one table in one tree count each other's pending rows, per
+// parent, whichever asks first.
+TEST_F(ViewTest, BatchKeysOfTwoViewsOfOneTableNeverMeet)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (1, 'um')"));
+    c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')"));
+    c.executeDirect(QStringLiteral("INSERT INTO FILHO VALUES (1, 1, 'a')"));
+    Tree t = makeTree(c);
+    CachedView outra(c, QStringLiteral("cdsPai_Filho2"), QStringLiteral("FILHO"),
+                     QStringLiteral("select * from FILHO where PAI = :ID order by ID"),
+                     QVector<db::FieldDef>{db::storedField(QStringLiteral("PAI"), FieldType::Integer, 0, true),
+                                           db::storedField(QStringLiteral("ID"), FieldType::Integer, 0, true),
+                                           db::storedField(QStringLiteral("TXT"), FieldType::Text, 30)});
+    outra.setMaster(t.pai.get(), QStringLiteral("sqlFilho2"), {{QStringLiteral("PAI"), QStringLiteral("ID")}});
+    outra.setKeyRule(QStringLiteral("ID"), {QStringLiteral("PAI")});
+    outra.onNewRecord = [](CachedView &v) { v.assignKey(); };
+    t.pai->open();
+    t.pai->beginBatch();
+    auto add = [](CachedView &v, const char *txt) {
+        v.append();
+        v.setValue(QStringLiteral("TXT"), QString::fromLatin1(txt));
+        v.post();
+        return v.value(QStringLiteral("ID")).toInt();
+    };
+    EXPECT_EQ(add(*t.filho, "b"), 2);
+    EXPECT_EQ(add(outra, "c"), 3);
+    EXPECT_EQ(add(*t.filho, "d"), 4);
+    EXPECT_EQ(add(outra, "e"), 5);
+    t.pai->next(); // parent 2: its own count
+    EXPECT_EQ(add(outra, "f"), 1);
+    EXPECT_EQ(add(*t.filho, "g"), 2);
+    t.pai->endBatch();
+    EXPECT_FALSE(t.pai->hasPendingChanges());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FILHO WHERE PAI = 1")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FILHO WHERE PAI = 2")), 2);
+}
