@@ -9,11 +9,13 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vestra {
 
@@ -156,7 +158,23 @@ public:
     bool ClonarRegistro(const QString &registro, const QString &novoRegistro, db::CachedView &Cds, int Inicio,
                         int Fim);
 
+    // While a command adds many rows to the DU-E tree in one batch, the key
+    // rule is asked once per parent: the next new row of the same parent takes
+    // the key after the one its predecessor took. Ends when the guard goes.
+    class SequenciaChaves {
+    public:
+        explicit SequenciaChaves(TDM &dm) : m_dm(dm) { m_dm.m_sequenciaChaves.emplace(); }
+        ~SequenciaChaves() { m_dm.m_sequenciaChaves.reset(); }
+        SequenciaChaves(const SequenciaChaves &) = delete;
+        SequenciaChaves &operator=(const SequenciaChaves &) = delete;
+
+    private:
+        TDM &m_dm;
+    };
+
 private:
+    // A new row's key in the DU-E tree (see SequenciaChaves).
+    void chaveNova(db::CachedView &v, const QStringList &escopo);
     void criarVisoesTabelas();
     void criarVisoesDUE();
     db::CachedView *criar(const QString &tabela, const QString &sql);
@@ -171,6 +189,7 @@ private:
     db::CachedView::PendingPrompt m_perguntaPendentes;
     QList<db::CachedView *> m_visoes;
     QList<db::CachedView *> m_iniciais;
+    std::optional<QHash<QString, int>> m_sequenciaChaves; // view and parent -> next key
 };
 
 // The question of definirPerguntaPendentes through the user prompts: "Sim"

@@ -119,6 +119,29 @@ QString sqlArvore(const QString &tabela, const Vinculo &vinculo, const QString &
 
 } // namespace
 
+void TDM::chaveNova(CachedView &v, const QStringList &escopo)
+{
+    if (!m_sequenciaChaves) {
+        v.assignKey();
+        return;
+    }
+    QString pai = QString::number(quintptr(&v));
+    for (const QString &c : escopo)
+        pai += u'|' + v.value(c).toString();
+    const auto proxima = m_sequenciaChaves->constFind(pai);
+    if (proxima == m_sequenciaChaves->cend()) {
+        v.assignKey();
+        m_sequenciaChaves->insert(pai, v.value(v.keyField()).toInt() + 1);
+        return;
+    }
+    // What assignKey would give: the rows of this parent waiting in the batch
+    // are the ones this sequence numbered, the last holding *proxima - 1.
+    const int chave = *proxima;
+    v.setValue(v.keyField(), chave);
+    v.currentRow()->generatedKey = chave;
+    m_sequenciaChaves->insert(pai, chave + 1);
+}
+
 void TDM::criarVisoesDUE()
 {
     auto s = [](const char *texto) { return QString::fromLatin1(texto); };
@@ -139,7 +162,7 @@ void TDM::criarVisoesDUE()
         for (const auto &par : std::as_const(vinculo))
             escopo << par.first;
         v->setKeyRule(campoChave, escopo);
-        v->beforePost = [this, vinculo](CachedView &view) {
+        v->beforePost = [this, vinculo, escopo](CachedView &view) {
             if (view.state() == State::Inserting) {
                 CachedView &mestre = *view.master();
                 // A parent still being inserted gets its own key first.
@@ -150,7 +173,7 @@ void TDM::criarVisoesDUE()
                     throw db::DbError(QStringLiteral("%1: não há registro principal para este detalhe.").arg(view.name()));
                 for (const auto &[filho, campoPai] : vinculo)
                     view.setValue(filho, mestre.rowValue(*linhaPai, mestre.fieldIndex(campoPai)));
-                view.assignKey();
+                chaveNova(view, escopo);
                 view.setValue(kCriacao, m_clock.stamp());
             }
             view.setValue(kAlteracao, m_clock.stamp());

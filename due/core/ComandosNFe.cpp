@@ -299,6 +299,7 @@ void aplicarPlanoNFe(TDM &dm, PlanoNFe &plano, ResultadoNFe *resultado)
     CachedView &item = *dm.cdsProcesso_DUE_Item;
     CachedView *topo = due.root();
     topo->beginBatch();
+    std::optional<TDM::SequenciaChaves> sequencia(std::in_place, dm);
     try {
         if (!plano.capa.isEmpty()) {
             if (due.state() == State::Browsing)
@@ -351,10 +352,12 @@ void aplicarPlanoNFe(TDM &dm, PlanoNFe &plano, ResultadoNFe *resultado)
                               dm.cdsProcesso_DUE_Item_Atributo, &item, &due})
             if (v->state() == State::Editing || v->state() == State::Inserting)
                 v->cancel();
+        sequencia.reset();
         topo->discardPendingChanges();
         topo->endBatch();
         throw;
     }
+    sequencia.reset();
     topo->endBatch();
 }
 

@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -275,7 +276,17 @@ LeituraNFe lerArquivoNFe(const QString &caminho)
                      .arg(kTamanhoMaximoNFe / (1024 * 1024));
         return r;
     }
-    r = lerNFe(f.read(kTamanhoMaximoNFe + 1));
+    // Read as much as the file holds, not a buffer of the limit's size per
+    // file; one byte past the limit is enough to refuse a larger one.
+    const qint64 limite = kTamanhoMaximoNFe + 1;
+    QByteArray xml = f.read(std::min<qint64>(f.isSequential() ? 0 : f.size(), kTamanhoMaximoNFe) + 1);
+    while (xml.size() < limite && !f.atEnd()) {
+        const QByteArray parte = f.read(std::min<qint64>(limite - xml.size(), 64 * 1024));
+        if (parte.isEmpty())
+            break;
+        xml += parte;
+    }
+    r = lerNFe(xml);
     if (!r.nfe)
         r.erro = QStringLiteral("Arquivo %1: %2").arg(nome, r.erro);
     return r;
