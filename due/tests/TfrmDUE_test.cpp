@@ -52,6 +52,7 @@ protected:
     std::unique_ptr<Shell> shell;
     std::unique_ptr<TfrmDUE> janela;
     QList<PedidoPesquisa> pesquisas;
+    int registrosAbertos[2] = {0, 0}; // exporter and importer registers opened
     QString respostaPesquisa;
 
     void SetUp() override
@@ -72,7 +73,8 @@ protected:
         dm->abrirVisoesIniciais();
         shell = std::make_unique<Shell>(prompts, relogio, pasta.path() + QLatin1Char('/'), QString());
         shell->definirDM(dm.get());
-        janela = std::make_unique<TfrmDUE>(*shell, *dm);
+        janela = std::make_unique<TfrmDUE>(
+            *shell, *dm, [this] { ++registrosAbertos[0]; }, [this] { ++registrosAbertos[1]; });
         janela->definirPesquisador([this](const PedidoPesquisa &p) {
             pesquisas << p;
             return respostaPesquisa;
@@ -472,6 +474,21 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
     EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
     EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3 + 2) << prompts.vistos().join(u'\n').toStdString();
     EXPECT_GT(dm->cdsProcesso_DUE_Item->recordCount(), 3);
+}
+
+TEST_F(ComandosDue, PartiesAddedByAnNFeImportOpenTheirRegistersAfterwards)
+{
+    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml"))
+        .mensagem(S("Exportador não cadastrado!"), BotaoSim)
+        .mensagem(S("Importador não cadastrado!"), BotaoSim)
+        .mensagem(S("Unidade de medida (UN) não cadastrada"), BotaoNao)
+        .mensagem(S("Informações Adicionais"), BotaoNao);
+    opcao({S("Importar &XML NFe")})->trigger();
+    EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_EQ(banco(S("select count(*) from EXPORTADOR")).toInt(), 1);
+    EXPECT_EQ(banco(S("select count(*) from IMPORTADOR")).toInt(), 1);
+    EXPECT_EQ(registrosAbertos[0], 1);
+    EXPECT_EQ(registrosAbertos[1], 1);
 }
 
 TEST_F(ComandosDue, RefazerAtributosAddsTheNcmAttributeToTheMarkedItemOnly)

@@ -17,13 +17,15 @@ AcoesMenu acoesDeDue()
 {
     AcoesMenu a;
     a.insert(QStringLiteral("Cadastrar2"), [](TfrmPrincipal &p) {
-        // The declarant box opens the exporter register through the menu's
-        // own entry.
-        auto exportadores = [&p] {
-            if (QAction *entrada = p.item(QStringLiteral("Exportadores1")); entrada && entrada->isEnabled())
-                entrada->trigger();
+        // The declarant box and the NF-e import open the exporter and
+        // importer registers through the menu's own entries.
+        auto entrada = [&p](const char *nome) {
+            return std::function<void()>([&p, nome] {
+                if (QAction *a = p.item(QString::fromLatin1(nome)); a && a->isEnabled())
+                    a->trigger();
+            });
         };
-        AbrirJanela(frmDUE, QStringLiteral("DU-E"), p.shell(), p.dm(), std::function<void()>(exportadores));
+        AbrirJanela(frmDUE, QStringLiteral("DU-E"), p.shell(), p.dm(), entrada("Exportadores1"), entrada("Importador1"));
     });
     a.insert(QStringLiteral("Porperodo3"), [](TfrmPrincipal &p) {
         AbrirJanela(frmRelatorio_Periodo_DUE, QStringLiteral("Relatório - Período DUE"), p.shell(), p.dm());

@@ -140,8 +140,10 @@ struct TfrmDUE::Painel {
     QTableView *grade = nullptr;
 };
 
-TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, QWidget *parent)
-    : QDialog(parent), m_shell(shell), m_dm(dm), m_abrirExportador(std::move(abrirExportador))
+TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, std::function<void()> abrirImportador,
+                 QWidget *parent)
+    : QDialog(parent), m_shell(shell), m_dm(dm), m_abrirExportador(std::move(abrirExportador)),
+      m_abrirImportador(std::move(abrirImportador))
 {
     setObjectName(QStringLiteral("frmDUE"));
     m_pesquisador = [&shell](const PedidoPesquisa &p) {
@@ -1674,6 +1676,8 @@ void TfrmDUE::importarNFe(int qual)
     // An exporter the import registered is completed in its register.
     if (m_abrirExportador)
         ctx.completarExportador = [this](int) { m_abrirExportador(); };
+    if (m_abrirImportador)
+        ctx.completarImportador = [this](int) { m_abrirImportador(); };
     ctx.escolherAtributo = [this](const QString &ncm, const QVector<due::AtributoNcm> &) -> std::optional<int> {
         const QString codigo = m_pesquisador(PedidoPesquisa{
             S("TB_NCM_ATRIBUTO"), S("NCM, ATRIBUTO, COD_ATT, DESCRICAO, APRESENTACAO, OBRIGATORIO, CODIGO"), 4, S("CODIGO"),

@@ -46,8 +46,10 @@ class TfrmDUE : public QDialog {
 public:
     // `abrirExportador` is what a double click on " DECLARANTE/EXPORTADOR "
     // opens: the exporter register, which belongs to another part of the
-    // program.
-    TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador = {}, QWidget *parent = nullptr);
+    // program; it and `abrirImportador` also open after an NF-e import added
+    // an exporter or an importer, for the user to complete.
+    TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador = {},
+            std::function<void()> abrirImportador = {}, QWidget *parent = nullptr);
     ~TfrmDUE() override;
 
     ControladorDue &controlador() const { return *m_controlador; }
@@ -124,6 +126,7 @@ private:
     TDM &m_dm;
     Pesquisador m_pesquisador;
     std::function<void()> m_abrirExportador;
+    std::function<void()> m_abrirImportador;
     ControladorDue *m_controlador = nullptr;
 
     QLineEdit *m_referencia = nullptr;
