@@ -1,6 +1,7 @@
 #include "schema/Catalogo.h"
 
 #include "schema/CatalogoDue.h"
+#include "schema/ColunasCatalogo.h"
 
 #include "platform/db/Database.h"
 
@@ -10,40 +11,9 @@ using db::FieldDef;
 using db::FieldKind;
 using db::FieldType;
 using namespace Qt::StringLiterals;
+using namespace colunas;
 
 namespace {
-
-FieldDef col(const char *name, FieldType type, int size, bool required, const QString &mask = {})
-{
-    FieldDef f = db::storedField(QString::fromLatin1(name), type, size, required);
-    f.editMask = mask;
-    return f;
-}
-
-FieldDef lookup(const char *name, FieldType type, int size, const char *keyField, const char *table,
-                const char *tableKey, const char *result, const QString &mask)
-{
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.size = size;
-    f.kind = FieldKind::Lookup;
-    f.editMask = mask;
-    f.keyField = QString::fromLatin1(keyField);
-    f.lookupTable = QString::fromLatin1(table);
-    f.lookupKeyField = QString::fromLatin1(tableKey);
-    f.lookupResultField = QString::fromLatin1(result);
-    return f;
-}
-
-FieldDef nested(const char *name)
-{
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = FieldType::Nested;
-    f.kind = FieldKind::Nested;
-    return f;
-}
 
 QVector<TabelaDef> build()
 {

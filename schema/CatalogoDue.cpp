@@ -1,11 +1,14 @@
 #include "schema/CatalogoDue.h"
 
+#include "schema/ColunasCatalogo.h"
+
 namespace vestra::schema {
 
 using db::FieldDef;
 using db::FieldKind;
 using db::FieldType;
 using namespace Qt::StringLiterals;
+using namespace colunas;
 
 namespace {
 
@@ -18,11 +21,6 @@ const QString kMoeda = u"###,###,###0.00"_s;
 const QString kPeso = u"###,###,###0.00000"_s;
 const QString kTaxa = u"###,###,###0.0000000000"_s;
 
-FieldDef col(const char *name, FieldType type, int size = 0, bool required = false)
-{
-    return db::storedField(QString::fromLatin1(name), type, size, required);
-}
-
 FieldDef chave(const char *name)
 {
     return col(name, I, 0, true);
@@ -32,30 +30,6 @@ FieldDef formatado(const char *name, const QString &formato)
 {
     FieldDef f = col(name, D);
     f.displayFormat = formato;
-    return f;
-}
-
-FieldDef lookup(const char *name, FieldType type, int size, const char *keyField, const char *table,
-                const char *tableKey, const char *result)
-{
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.size = size;
-    f.kind = FieldKind::Lookup;
-    f.keyField = QString::fromLatin1(keyField);
-    f.lookupTable = QString::fromLatin1(table);
-    f.lookupKeyField = QString::fromLatin1(tableKey);
-    f.lookupResultField = QString::fromLatin1(result);
-    return f;
-}
-
-FieldDef nested(const char *name)
-{
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = FieldType::Nested;
-    f.kind = FieldKind::Nested;
     return f;
 }
 

@@ -283,6 +283,19 @@ std::optional<QByteArray> Portal_AtributosNcm(ContextoPortal &ctx)
 
 namespace {
 
+// A query's answer, or nothing with the reason why; an empty answer is
+// returned with its reason too.
+QByteArray corpoOuMotivo(const net::RespostaHttp &r, QString &motivo)
+{
+    if (!r.ok()) {
+        motivo = r.erro.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.erro;
+        return {};
+    }
+    if (r.corpo.trimmed().isEmpty())
+        motivo = QStringLiteral("resposta vazia");
+    return r.corpo;
+}
+
 // Portal_ConsultaHistorico with the reason of a failure.
 QByteArray consultaHistorico(ContextoPortal &ctx, const QString &numeroDue, QString &motivo)
 {
@@ -297,14 +310,7 @@ QByteArray consultaHistorico(ContextoPortal &ctx, const QString &numeroDue, QStr
         motivo = motivoAutenticacao(a);
         return {};
     }
-    const net::RespostaHttp r = c->consultarHistorico(numeroDue);
-    if (!r.ok()) {
-        motivo = r.erro.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.erro;
-        return {};
-    }
-    if (r.corpo.trimmed().isEmpty())
-        motivo = QStringLiteral("resposta vazia");
-    return r.corpo;
+    return corpoOuMotivo(c->consultarHistorico(numeroDue), motivo);
 }
 
 QByteArray consultaNFe(ContextoPortal &ctx, const QString &chave, QString &motivo)
@@ -319,14 +325,7 @@ QByteArray consultaNFe(ContextoPortal &ctx, const QString &chave, QString &motiv
         motivo = QStringLiteral("sem autenticação no Portal Único (use \"Auth. DUE\")");
         return {};
     }
-    const net::RespostaHttp r = c->consultarNFe(chave);
-    if (!r.ok()) {
-        motivo = r.erro.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : r.erro;
-        return {};
-    }
-    if (r.corpo.trimmed().isEmpty())
-        motivo = QStringLiteral("resposta vazia");
-    return r.corpo;
+    return corpoOuMotivo(c->consultarNFe(chave), motivo);
 }
 
 } // namespace
