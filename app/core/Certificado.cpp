@@ -1,10 +1,10 @@
 #include "app/core/Certificado.h"
 
+#include "platform/io/Arquivo.h"
 #include "platform/secrets/Cofre.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -137,14 +137,8 @@ CertificadoImportado importarPkcs12(const QString &origem, const QString &fraseS
     QDir().mkpath(pasta);
     const QString destino = QDir(pasta).absoluteFilePath(arquivoPem);
     cofre.gravar(segredoCertificado(arquivoPem), QString::fromLatin1(fraseNova));
-    QSaveFile pem(destino);
-    if (!pem.open(QIODevice::WriteOnly))
-        falhar(QStringLiteral("Não foi possível gravar %1: %2").arg(destino, pem.errorString()));
-    pem.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    pem.write(dados, n);
-    if (!pem.commit())
-        falhar(QStringLiteral("Não foi possível gravar %1: %2").arg(destino, pem.errorString()));
-    QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (const auto falha = io::gravarArquivo(destino, QByteArray(dados, int(n)), {.soDono = true}))
+        falhar(falha->texto());
     ERR_clear_error();
     return {arquivoPem, titular};
 }

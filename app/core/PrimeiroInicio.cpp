@@ -3,6 +3,7 @@
 #include "app/core/Ambiente.h"
 #include "app/core/Login.h"
 #include "app/core/Senha.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/IniFile.h"
 #include "schema/Catalogo.h"
 #include "schema/DadosReferencia.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -53,12 +53,8 @@ QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaProgra
         criarBancoPadrao(database);
 
     const QString sys = QDir(pastaPrograma).absoluteFilePath(kArquivoBases);
-    if (!QFileInfo::exists(sys)) {
-        QSaveFile f(sys);
-        if (!f.open(QIODevice::WriteOnly) || f.write("Local\r\n") < 0 || !f.commit())
-            throw std::runtime_error(
-                QStringLiteral("Não foi possível gravar %1: %2").arg(sys, f.errorString()).toStdString());
-    }
+    if (!QFileInfo::exists(sys))
+        io::gravarArquivoOuFalhar(sys, "Local\r\n");
     io::gravarIni(vestraIni, QStringLiteral("CONEXAO"), chaveBase(0), database);
     return database;
 }

@@ -10,10 +10,12 @@
 #include "app/ui/Grade.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/IniFile.h"
 #include "platform/secrets/Cofre.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -491,12 +493,12 @@ void TfrmConfiguracoes::alterarLogo()
     if (imagem.isNull())
         throw std::runtime_error(QStringLiteral("O arquivo %1 não é uma imagem.").arg(escolhido).toStdString());
     const QString destino = pasta + QStringLiteral("/logo.bmp");
-    const QString temporario = destino + QStringLiteral(".tmp");
-    if (!imagem.save(temporario, "BMP"))
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!imagem.save(&buffer, "BMP"))
         throw std::runtime_error(QStringLiteral("Não foi possível gravar %1.").arg(destino).toStdString());
-    QFile::remove(destino);
-    if (!QFile::rename(temporario, destino))
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar %1.").arg(destino).toStdString());
+    io::gravarArquivoOuFalhar(destino, bmp);
     carregarLogo();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
 #include "platform/prompts/Prompts.h"
 #include "schema/Catalogo.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <libxml/parser.h>
@@ -204,14 +204,7 @@ bool perguntarImportacao(Prompts &prompts)
 
 void gravarArquivo(const QString &caminho, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(caminho).absolutePath()))
-        throw std::runtime_error(
-            u"Não foi possível criar a pasta %1"_s.arg(QDir::toNativeSeparators(QFileInfo(caminho).absolutePath()))
-                .toStdString());
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(
-            u"Não foi possível gravar %1: %2"_s.arg(QDir::toNativeSeparators(caminho), f.errorString()).toStdString());
+    io::gravarArquivoOuFalhar(caminho, bytes, {.criarPasta = true});
 }
 
 } // namespace

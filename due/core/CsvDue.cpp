@@ -4,6 +4,7 @@
 #include "app/core/Texto.h"
 #include "due/core/NFeTemp.h"
 #include "platform/Clock.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
 #include "platform/io/Csv.h"
 #include "platform/io/Numero.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <optional>
@@ -935,10 +935,7 @@ bool exportarCsvNfRef(TDM &dm, Prompts &prompts, const Clock &relogio,
     if (!arquivo.endsWith(QStringLiteral(".csv")))
         arquivo += QStringLiteral(".csv");
     const QByteArray bytes = conteudoCsvNfRef(dm);
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()).toStdString());
+    io::gravarArquivoOuFalhar(arquivo, bytes);
     if (abrirPasta)
         abrirPasta(QFileInfo(arquivo).absolutePath());
     return true;

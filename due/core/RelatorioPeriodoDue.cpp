@@ -1,10 +1,10 @@
 #include "due/core/RelatorioPeriodoDue.h"
 
+#include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
 #include "platform/io/Numero.h"
 
 #include <QHash>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -322,16 +322,8 @@ QString comExtensaoCsv(const QString &escolhido)
 
 std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conteudo)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    if (f.write(conteudo) != conteudo.size()) {
-        const QString erro = f.errorString();
-        f.cancelWriting();
-        return erro;
-    }
-    if (!f.commit())
-        return f.errorString();
+    if (const auto falha = io::gravarArquivo(caminho, conteudo))
+        return falha->motivo;
     return std::nullopt;
 }
 

@@ -2,11 +2,11 @@
 
 #include "app/core/TDM.h"
 #include "due/core/PercursoItens.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -151,16 +151,7 @@ std::optional<QString> exportarCsvSoma(TDM &dm, Prompts &prompts, const Clock &r
     if (!nome.endsWith(QStringLiteral(".csv")))
         nome += QStringLiteral(".csv");
     const QStringList linhas = linhasCsvSoma(dm);
-    QSaveFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(nome, arquivo.errorString())
-                                     .toStdString());
-    arquivo.write((linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
-    if (!arquivo.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(nome, arquivo.errorString())
-                                     .toStdString());
+    io::gravarArquivoOuFalhar(nome, (linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     return nome;
 }
 

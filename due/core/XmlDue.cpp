@@ -1,8 +1,8 @@
 #include "due/core/XmlDue.h"
 
+#include "platform/io/Arquivo.h"
 #include "platform/io/Numero.h"
 
-#include <QSaveFile>
 
 #include <libxml/xmlwriter.h>
 
@@ -640,16 +640,8 @@ QString nomeArquivoXml(const QString &escolhido)
 
 std::optional<QString> gravarXmlDue(const QString &caminho, const QByteArray &documento)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    if (f.write(documento) != documento.size()) {
-        const QString erro = f.errorString();
-        f.cancelWriting();
-        return erro;
-    }
-    if (!f.commit())
-        return f.errorString();
+    if (const auto falha = io::gravarArquivo(caminho, documento))
+        return falha->motivo;
     return std::nullopt;
 }
 

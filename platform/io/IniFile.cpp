@@ -1,11 +1,11 @@
 #include "platform/io/IniFile.h"
 
+#include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <optional>
@@ -105,19 +105,13 @@ void gravarIni(const QString &path, const QString &section, const QString &key, 
         }
     }
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString()).toStdString());
     // The code page as Windows writes it; UTF-8 only when a value has
     // characters the code page lacks, so nothing typed is lost.
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray bytes = paraWindows1252(text);
     if (deWindows1252(bytes) != text)
         bytes = text.toUtf8();
-    f.write(bytes);
-    if (!f.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString()).toStdString());
+    gravarArquivoOuFalhar(path, bytes, {.criarPasta = true});
 }
 
 } // namespace vestra::io

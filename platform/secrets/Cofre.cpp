@@ -1,11 +1,12 @@
 #include "platform/secrets/Cofre.h"
 
+#include "platform/io/Arquivo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -48,17 +49,9 @@ void CofreArquivo::salvar(const QHash<QString, QString> &valores)
     QJsonObject obj;
     for (auto it = valores.cbegin(); it != valores.cend(); ++it)
         obj.insert(it.key(), it.value());
-    QDir().mkpath(QFileInfo(m_caminho).absolutePath());
-    QSaveFile f(m_caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(m_caminho, f.errorString()).toStdString());
+    io::gravarArquivoOuFalhar(m_caminho, QJsonDocument(obj).toJson(QJsonDocument::Compact),
+                              {.criarPasta = true, .soDono = true});
     const auto privado = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    f.setPermissions(privado);
-    f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-    if (!f.commit())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(m_caminho, f.errorString()).toStdString());
     // Checked, not assumed: a file system that ignores modes (or a file put
     // there by someone else) must not keep secrets readable by others.
     QFile gravado(m_caminho);

@@ -2,6 +2,7 @@
 
 #include "app/core/Texto.h"
 #include "platform/db/CachedView.h"
+#include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
 #include "platform/prompts/Prompts.h"
 #include "schema/Catalogo.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <libxml/parser.h>
@@ -251,10 +251,7 @@ QString gravarCopia(const QString &texto, const QString &pastaPrograma, const QS
     QStringList linhas = io::dividirLinhas(texto);
     const QByteArray bytes = io::paraWindows1252(linhas.isEmpty() ? QString() : linhas.join(u"\r\n"_s) + u"\r\n"_s);
     const QString caminho = QDir(pasta).filePath(nome);
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(
-            u"Não foi possível gravar %1: %2"_s.arg(QDir::toNativeSeparators(caminho), f.errorString()).toStdString());
+    io::gravarArquivoOuFalhar(caminho, bytes);
     return io::deWindows1252(bytes);
 }
 
