@@ -1,23 +1,27 @@
-#include "main/Menu.h"
+#include "main/Subsistemas.h"
 
-#include "app/ui/AcoesMenu.h"
-#include "due/ui/AcoesDue.h"
-#include "due/ui/AcoesTabelasDue.h"
+#include "due/ui/SubsistemaDue.h"
 #include "processes/ui/AcoesProcessos.h"
 #include "registers/ui/AcoesCadastros.h"
-#include "registers/ui/TfrmTabela.h"
 
 namespace vestra {
 
+QList<Subsistema> subsistemas()
+{
+    // One line per subsystem.
+    return {
+        subsistemaShell(),
+        subsistemaCadastros(),
+        subsistemaProcessos(),
+        subsistemaDue(),
+    };
+}
+
 AcoesMenu acoesDoMenu()
 {
-    AcoesMenu a = acoesDoShell();
-    a.insert(acoesDeProcessos());
-    a.insert(acoesDeCadastros());
-    a.insert(acoesDeDue());
-    a.insert(acoesDeTabelasDue());
-    definirImportacoes(QStringLiteral("TfrmNCM_Atributo"), importarAtributosNcm, importarAtributosNcmServico);
-    return a;
+    const QList<Subsistema> todos = subsistemas();
+    instalarImportacoesTabela(todos);
+    return juntarAcoes(todos);
 }
 
 } // namespace vestra

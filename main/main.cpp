@@ -8,7 +8,7 @@
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/Acao.h"
 #include "main/Encerramento.h"
-#include "main/Menu.h"
+#include "main/Subsistemas.h"
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"

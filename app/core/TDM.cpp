@@ -1,5 +1,7 @@
 #include "app/core/TDM.h"
 
+#include "app/core/ParteDados.h"
+
 #include "platform/prompts/Prompts.h"
 #include "schema/Catalogo.h"
 
@@ -32,12 +34,44 @@ const char kSqlProcesso[] = "select * from PROCESSO where COD_PROCESSO = :NUM_CO
 
 } // namespace
 
-CachedView *TDM::criar(const QString &tabela, const QString &sql)
+CachedView *TDM::criarVisao(const QString &tabela, const QString &sql)
 {
     const schema::TabelaDef &t = schema::tabela(tabela);
     auto *v = new CachedView(m_conexao, t.visao, t.nome, sql, t.colunas, this);
     m_visoes.append(v);
     return v;
+}
+
+void TDM::chaveNovaNaArvore(CachedView &v, const QStringList &escopo)
+{
+    if (!m_sequenciaChaves) {
+        v.assignKey();
+        return;
+    }
+    QString pai = QString::number(quintptr(&v));
+    for (const QString &c : escopo)
+        pai += u'|' + v.value(c).toString();
+    const auto proxima = m_sequenciaChaves->constFind(pai);
+    if (proxima == m_sequenciaChaves->cend()) {
+        v.assignKey();
+        m_sequenciaChaves->insert(pai, v.value(v.keyField()).toInt() + 1);
+        return;
+    }
+    // What assignKey would give: the rows of this parent waiting in the batch
+    // are the ones this sequence numbered, the last holding *proxima - 1.
+    const int chave = *proxima;
+    v.setValue(v.keyField(), chave);
+    v.currentRow()->generatedKey = chave;
+    m_sequenciaChaves->insert(pai, chave + 1);
+}
+
+void TDM::abrirNoInicioDepois(CachedView *anterior, std::initializer_list<CachedView *> visoes)
+{
+    qsizetype i = m_iniciais.indexOf(anterior) + 1;
+    if (i == 0)
+        i = m_iniciais.size();
+    for (CachedView *v : visoes)
+        m_iniciais.insert(i++, v);
 }
 
 void TDM::chaveAoInserir(CachedView *v, const QString &campo)
@@ -80,27 +114,27 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
 {
     m_conexao.open(params);
 
-    cdsProcesso = criar(QStringLiteral("PROCESSO"), QString::fromLatin1(kSqlProcesso));
-    cdsImportador = criar(QStringLiteral("IMPORTADOR"), QStringLiteral("select * from IMPORTADOR order by CODIGO_IMPORTADOR"));
-    cdsClientes = criar(QStringLiteral("CLIENTES"), QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
-    cdsExportador = criar(QStringLiteral("EXPORTADOR"), QStringLiteral("select * from EXPORTADOR order by CODIGO_EXPORTADOR"));
-    cdsConfiguracao = criar(QStringLiteral("CONFIGURACOES"), QStringLiteral("select * from CONFIGURACOES"));
-    cdsFabricante = criar(QStringLiteral("FABRICANTE"), QStringLiteral("select * from FABRICANTE"));
-    cdsTexto = criar(QStringLiteral("TB_TEXTO"), QStringLiteral("select * from TB_TEXTO order by COD_TEXTO"));
-    cdsUsuario = criar(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
-    cdsSiscomex = criar(QStringLiteral("SISCOMEX"), QStringLiteral("select * from SISCOMEX order by COD_SISCOMEX"));
-    cdsDespachante = criar(QStringLiteral("DESPACHANTE"), QStringLiteral("select * from DESPACHANTE"));
-    cdsConfigUsuarios = criar(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
+    cdsProcesso = criarVisao(QStringLiteral("PROCESSO"), QString::fromLatin1(kSqlProcesso));
+    cdsImportador = criarVisao(QStringLiteral("IMPORTADOR"), QStringLiteral("select * from IMPORTADOR order by CODIGO_IMPORTADOR"));
+    cdsClientes = criarVisao(QStringLiteral("CLIENTES"), QStringLiteral("select * from CLIENTES ORDER BY CODIGO"));
+    cdsExportador = criarVisao(QStringLiteral("EXPORTADOR"), QStringLiteral("select * from EXPORTADOR order by CODIGO_EXPORTADOR"));
+    cdsConfiguracao = criarVisao(QStringLiteral("CONFIGURACOES"), QStringLiteral("select * from CONFIGURACOES"));
+    cdsFabricante = criarVisao(QStringLiteral("FABRICANTE"), QStringLiteral("select * from FABRICANTE"));
+    cdsTexto = criarVisao(QStringLiteral("TB_TEXTO"), QStringLiteral("select * from TB_TEXTO order by COD_TEXTO"));
+    cdsUsuario = criarVisao(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
+    cdsSiscomex = criarVisao(QStringLiteral("SISCOMEX"), QStringLiteral("select * from SISCOMEX order by COD_SISCOMEX"));
+    cdsDespachante = criarVisao(QStringLiteral("DESPACHANTE"), QStringLiteral("select * from DESPACHANTE"));
+    cdsConfigUsuarios = criarVisao(QStringLiteral("USUARIOS"), QStringLiteral("select * from USUARIOS order by CODIGO"));
     cdsConfigUsuarios->setObjectName(QStringLiteral("cdsConfigUsuarios"));
-    cdsConfiguracoesCertificado = criar(QStringLiteral("CONFIGURACOES_CERTIFICADO"),
+    cdsConfiguracoesCertificado = criarVisao(QStringLiteral("CONFIGURACOES_CERTIFICADO"),
                                         QStringLiteral("select *  from CONFIGURACOES_CERTIFICADO"));
     // Read a page at a time by the analyzer (abrirLog), never at start: the
     // log grows with every change.
-    cdsLog = criar(QStringLiteral("LOG"), sqlLog(false));
+    cdsLog = criarVisao(QStringLiteral("LOG"), sqlLog(false));
     cdsLog->setParam(QStringLiteral("QTD"), kPaginaLog);
-    cdsLog_PRE = criar(QStringLiteral("LOG_PRE"), QStringLiteral("select * from LOG_PRE where LOG = :COD_LOG"));
-    cdsLOG_POS = criar(QStringLiteral("LOG_POS"), QStringLiteral("select * from LOG_POS where LOG = :COD_LOG"));
-    cdsUsuarioPermissao = criar(QStringLiteral("USUARIOS_PERMISSAO"),
+    cdsLog_PRE = criarVisao(QStringLiteral("LOG_PRE"), QStringLiteral("select * from LOG_PRE where LOG = :COD_LOG"));
+    cdsLOG_POS = criarVisao(QStringLiteral("LOG_POS"), QStringLiteral("select * from LOG_POS where LOG = :COD_LOG"));
+    cdsUsuarioPermissao = criarVisao(QStringLiteral("USUARIOS_PERMISSAO"),
                                 QStringLiteral("select * from USUARIOS_PERMISSAO where USUARIOS = :CODIGO"));
 
     // Nesting and looked-up columns.
@@ -171,7 +205,9 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
                   cdsTexto, cdsUsuario, cdsSiscomex, cdsDespachante, cdsConfigUsuarios,
                   cdsConfiguracoesCertificado, cdsUsuarioPermissao};
     criarVisoesTabelas();
-    criarVisoesDUE();
+    // The subsystems' own views, after the data module's.
+    for (ParteDados parte : partesDados())
+        parte(*this);
 }
 
 TDM::~TDM()
@@ -259,6 +295,11 @@ db::CachedView *TDM::prepararPesquisa(const QString &tabela, const QStringList &
         cdsPesquisa->setParam(QStringLiteral("IGUAL%1").arg(i), igual[i].second);
     m_visoes.append(cdsPesquisa);
     return cdsPesquisa;
+}
+
+db::CachedView *TDM::prepararPesquisa(const PedidoPesquisa &pedido)
+{
+    return prepararPesquisa(pedido.tabela(), pedido.listaColunas(), pedido.ordem(), pedido.igual);
 }
 
 void TDM::definirUsuarioPrograma(const QString &usuario)

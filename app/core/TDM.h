@@ -4,6 +4,7 @@
 // cached view. Windows read and write data only through these views, so a
 // change made in one window is seen at once in every other.
 
+#include "app/core/Pesquisa.h"
 #include "platform/Clock.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -73,7 +75,9 @@ public:
     db::CachedView *cdsFin = nullptr;
     db::CachedView *cdsNavio = nullptr;
 
-    // DU-E (created in TDM_DUE.cpp). The tree below the process follows the
+    // The DU-E part's views, created and ruled by due/core (VisoesDue.cpp),
+    // which fills these members when the data module is built; null in a
+    // program without that part. The tree below the process follows the
     // process view, so it is read for the processes that view opens; each
     // level holds the children of its parent's current row, in key order.
     db::CachedView *cdsProcesso_DUE = nullptr;
@@ -91,7 +95,7 @@ public:
     db::CachedView *cdsProcesso_DUE_Evento = nullptr;
     // Templates, read by REFERENCIA or CLIENTE (parameters of the same names).
     db::CachedView *cdsPadrao_DUE = nullptr;
-    // DU-E code lists and the NCM attribute and destaque tables.
+    // DU-E code lists.
     db::CachedView *cdsFormaExportacao = nullptr;
     db::CachedView *cdsSituacaoEspeciais = nullptr;
     db::CachedView *cdsViaEspecialTransporte = nullptr;
@@ -101,6 +105,7 @@ public:
     db::CachedView *cdsOperacaoEmbAntecipado = nullptr;
     db::CachedView *cdsOperacaoSitEspeciais = nullptr;
     db::CachedView *cdsTipoDocumentoFiscal = nullptr;
+    // The NCM attribute and destaque tables (code tables, TDM_Tabelas.cpp).
     db::CachedView *cdsNCM_Atributo = nullptr;
     db::CachedView *cdsNCM_Destaque = nullptr;
 
@@ -112,6 +117,8 @@ public:
     db::CachedView *cdsPesquisa = nullptr;
     db::CachedView *prepararPesquisa(const QString &tabela, const QStringList &colunas, const QStringList &ordem,
                                      const QList<QPair<QString, QVariant>> &igual = {});
+    // The same for a search request (its table, columns, order and `igual`).
+    db::CachedView *prepararPesquisa(const PedidoPesquisa &pedido);
 
     // The program user of this connection, recorded by the database in the
     // change log.
@@ -158,7 +165,26 @@ public:
     bool ClonarRegistro(const QString &registro, const QString &novoRegistro, db::CachedView &Cds, int Inicio,
                         int Fim);
 
-    // While a command adds many rows to the DU-E tree in one batch, the key
+    // What a subsystem's part (ParteDados.h) and a process tree
+    // (ArvoreProcesso.h) build views with. The data module owns every view it
+    // creates and keeps it in its registry (visao, visoes, gravarPendentes).
+    db::CachedView *criarVisao(const QString &tabela, const QString &sql);
+    // Opened by abrirVisoesIniciais, right after `anterior` (at the end when
+    // it is not opened at start), in the order given.
+    void abrirNoInicioDepois(db::CachedView *anterior, std::initializer_list<db::CachedView *> visoes);
+    // The usual rules of a view: a new row's key by the key rule when it is
+    // made, or when it is first posted; ALTERACAO stamped at every post;
+    // every post and delete written back at once.
+    void chaveAoInserir(db::CachedView *v, const QString &campo);
+    void chaveAoGravarNovo(db::CachedView *v, const QString &campo);
+    void carimbarAlteracao(db::CachedView *v);
+    static void gravarAoExcluir(db::CachedView *v);
+    static void gravarSeHouverPendentes(db::CachedView &v);
+    // A new row's key in a process tree, within the parent's `escopo`
+    // columns (in sequence while a SequenciaChaves lives).
+    void chaveNovaNaArvore(db::CachedView &v, const QStringList &escopo);
+
+    // While a command adds many rows to a process tree in one batch, the key
     // rule is asked once per parent: the next new row of the same parent takes
     // the key after the one its predecessor took. Ends when the guard goes.
     class SequenciaChaves {
@@ -173,16 +199,7 @@ public:
     };
 
 private:
-    // A new row's key in the DU-E tree (see SequenciaChaves).
-    void chaveNova(db::CachedView &v, const QStringList &escopo);
     void criarVisoesTabelas();
-    void criarVisoesDUE();
-    db::CachedView *criar(const QString &tabela, const QString &sql);
-    void chaveAoInserir(db::CachedView *v, const QString &campo);
-    void chaveAoGravarNovo(db::CachedView *v, const QString &campo);
-    void carimbarAlteracao(db::CachedView *v);
-    static void gravarSeHouverPendentes(db::CachedView &v);
-    static void gravarAoExcluir(db::CachedView *v);
 
     db::Connection m_conexao;
     const Clock &m_clock;

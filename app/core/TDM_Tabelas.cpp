@@ -10,26 +10,28 @@ void TDM::criarVisoesTabelas()
 {
     auto s = [](const char *texto) { return QString::fromLatin1(texto); };
 
-    cdsEstProd = criar(s("TB_ESTADOS"), s("select * from TB_ESTADOS"));
-    cdsFin = criar(s("TB_FINALIDADE"), s("select * from TB_FINALIDADE order by CODIGO"));
-    cdsPais = criar(s("TB_PAISES"), s("select * from TB_PAISES order by CODIGO"));
-    cdsRF = criar(s("TB_UNIDADESRF"), s("select * from TB_UNIDADESRF order by CODIGO"));
-    cdsCondVenda = criar(s("TB_INCOTERMS"), s("select * from TB_INCOTERMS order by CODIGO"));
-    cdsModalidade = criar(s("TB_MODALIDADE"), s("select * from TB_MODALIDADE order by CODIGO"));
-    cdsNCM = criar(s("TB_NCM"), s("select * from TB_NCM order by NCM"));
-    cdsMoeda = criar(s("TB_MOEDA"), s("select * from TB_MOEDA order by CODIGO"));
-    cdsUnidadeNCM = criar(s("TB_UNIDADE_MEDIDA"), s("select * from TB_UNIDADE_MEDIDA order by CODIGO"));
-    cdsEnquadramento = criar(s("TB_ENQUADRAMENTO"), s("select * from TB_ENQUADRAMENTO order by CODIGO"));
-    cdsUF = criar(s("TB_UF"), s("select * from TB_UF order by CODIGO"));
-    cdsInstrumento = criar(s("TB_INSTRUMENTONEGOCIACAO"), s("select * from TB_INSTRUMENTONEGOCIACAO order by CODIGO"));
-    cdsNaladi = criar(s("TB_NALADI"), s("select * from TB_NALADI order by NALADI"));
-    cdsViaTransporte = criar(s("VIA"), s("select * from VIA"));
-    cdsNavio = criar(s("NAVIO"), s("select * from NAVIO order by CODIGO"));
-    cdsEspecie = criar(s("TB_ESPECIE"), s("select * from TB_ESPECIE"));
-    cdsDocumentoInstrutivo = criar(s("DOCUMENTO_INSTRUTIVO"), s("select * from DOCUMENTO_INSTRUTIVO"));
-    cdsCFOP = criar(s("CFOP"), s("select * from CFOP"));
-    cdsCFOP_Enquadramento = criar(s("CFOP_ENQUADRAMENTO"), s("select * from CFOP_ENQUADRAMENTO where CFOP = :CFOP"));
-    cdsRecinto = criar(s("TB_RECINTO"), s("select * from TB_RECINTO"));
+    cdsEstProd = criarVisao(s("TB_ESTADOS"), s("select * from TB_ESTADOS"));
+    cdsFin = criarVisao(s("TB_FINALIDADE"), s("select * from TB_FINALIDADE order by CODIGO"));
+    cdsPais = criarVisao(s("TB_PAISES"), s("select * from TB_PAISES order by CODIGO"));
+    cdsRF = criarVisao(s("TB_UNIDADESRF"), s("select * from TB_UNIDADESRF order by CODIGO"));
+    cdsCondVenda = criarVisao(s("TB_INCOTERMS"), s("select * from TB_INCOTERMS order by CODIGO"));
+    cdsModalidade = criarVisao(s("TB_MODALIDADE"), s("select * from TB_MODALIDADE order by CODIGO"));
+    cdsNCM = criarVisao(s("TB_NCM"), s("select * from TB_NCM order by NCM"));
+    cdsMoeda = criarVisao(s("TB_MOEDA"), s("select * from TB_MOEDA order by CODIGO"));
+    cdsUnidadeNCM = criarVisao(s("TB_UNIDADE_MEDIDA"), s("select * from TB_UNIDADE_MEDIDA order by CODIGO"));
+    cdsEnquadramento = criarVisao(s("TB_ENQUADRAMENTO"), s("select * from TB_ENQUADRAMENTO order by CODIGO"));
+    cdsUF = criarVisao(s("TB_UF"), s("select * from TB_UF order by CODIGO"));
+    cdsInstrumento = criarVisao(s("TB_INSTRUMENTONEGOCIACAO"), s("select * from TB_INSTRUMENTONEGOCIACAO order by CODIGO"));
+    cdsNaladi = criarVisao(s("TB_NALADI"), s("select * from TB_NALADI order by NALADI"));
+    cdsViaTransporte = criarVisao(s("VIA"), s("select * from VIA"));
+    cdsNavio = criarVisao(s("NAVIO"), s("select * from NAVIO order by CODIGO"));
+    cdsEspecie = criarVisao(s("TB_ESPECIE"), s("select * from TB_ESPECIE"));
+    cdsDocumentoInstrutivo = criarVisao(s("DOCUMENTO_INSTRUTIVO"), s("select * from DOCUMENTO_INSTRUTIVO"));
+    cdsCFOP = criarVisao(s("CFOP"), s("select * from CFOP"));
+    cdsCFOP_Enquadramento = criarVisao(s("CFOP_ENQUADRAMENTO"), s("select * from CFOP_ENQUADRAMENTO where CFOP = :CFOP"));
+    cdsRecinto = criarVisao(s("TB_RECINTO"), s("select * from TB_RECINTO"));
+    cdsNCM_Atributo = criarVisao(s("TB_NCM_ATRIBUTO"), s("select * from TB_NCM_ATRIBUTO"));
+    cdsNCM_Destaque = criarVisao(s("TB_NCM_DESTAQUE"), s("select * from TB_NCM_DESTAQUE"));
 
     cdsCFOP_Enquadramento->setMaster(cdsCFOP, QString(), {{s("CFOP"), s("CFOP")}});
     cdsCFOP_Enquadramento->setLookupSource(s("EXPORTADOR_DESC"), cdsExportador);
@@ -39,13 +41,16 @@ void TDM::criarVisoesTabelas()
     // that nothing waits in memory for the program's end.
     for (CachedView *v : {cdsEstProd, cdsFin, cdsPais, cdsRF, cdsCondVenda, cdsModalidade, cdsNCM, cdsMoeda,
                           cdsUnidadeNCM, cdsEnquadramento, cdsUF, cdsInstrumento, cdsNaladi, cdsViaTransporte,
-                          cdsNavio, cdsEspecie, cdsDocumentoInstrutivo, cdsCFOP, cdsRecinto})
+                          cdsNavio, cdsEspecie, cdsDocumentoInstrutivo, cdsCFOP, cdsRecinto, cdsNCM_Atributo,
+                          cdsNCM_Destaque})
         gravarAoExcluir(v);
 
     chaveAoInserir(cdsNaladi, s("CODIGO"));
     chaveAoInserir(cdsNCM, s("CODIGO"));
     chaveAoInserir(cdsNavio, s("CODIGO"));
     chaveAoInserir(cdsDocumentoInstrutivo, s("CODIGO"));
+    chaveAoInserir(cdsNCM_Atributo, s("CODIGO"));
+    chaveAoInserir(cdsNCM_Destaque, s("CODIGO"));
 
     // A unit keeps the code typed for it; an empty, zero or negative code
     // takes the next one when the row is posted.
@@ -71,11 +76,7 @@ void TDM::criarVisoesTabelas()
     // Opened at start in the data module's order, each after the view it
     // follows there.
     auto depois = [this](CachedView *anterior, std::initializer_list<CachedView *> visoes) {
-        qsizetype i = m_iniciais.indexOf(anterior) + 1;
-        if (i == 0)
-            i = m_iniciais.size();
-        for (CachedView *v : visoes)
-            m_iniciais.insert(i++, v);
+        abrirNoInicioDepois(anterior, visoes);
     };
     depois(cdsImportador, {cdsEstProd, cdsFin});
     depois(cdsClientes, {cdsPais, cdsRF, cdsCondVenda, cdsModalidade, cdsNCM, cdsMoeda, cdsUnidadeNCM, cdsEnquadramento});
@@ -84,6 +85,7 @@ void TDM::criarVisoesTabelas()
     depois(cdsUsuario, {cdsNavio});
     depois(cdsSiscomex, {cdsEspecie, cdsDocumentoInstrutivo});
     depois(cdsDespachante, {cdsCFOP, cdsRecinto});
+    depois(cdsUsuarioPermissao, {cdsNCM_Atributo, cdsNCM_Destaque});
 }
 
 } // namespace vestra

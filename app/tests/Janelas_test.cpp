@@ -2,9 +2,12 @@
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
+#include "app/ui/Subsistema.h"
 #include "app/ui/Acao.h"
+#include "app/ui/TfrmConfiguracoesUsuarios.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrincipal.h"
+#include "app/ui/TfrmSobre.h"
 #include "platform/io/IniFile.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/prompts/TfrmAlerta.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -317,32 +321,46 @@ TEST_F(Estacao, SiscexImportNeedsTheFileAndTheRight)
     }
 }
 
-TEST_F(Estacao, MenuCarriesEveryEntryWithItsCaption)
+// The user finds a window by the captions on the way to it: the entry
+// reached through "&Ferramentas" / "Usuários" opens the users window, the one
+// through "&Ajuda" / "Sobre" the about box, and "&Tabelas" / "&Sair" ends the
+// main window.
+TEST_F(Estacao, MenuCaptionsLeadToTheirWindows)
 {
     usuario(1, QStringLiteral("ana"), QStringLiteral("x"));
-    TfrmLogin login(*shell);
+    TfrmLogin login(*shell, subsistemaShell().acoes);
     login.show();
-    QHash<QString, QString> titulos;
-    entrar(login, QStringLiteral("ana"), QStringLiteral("x"), [&](TfrmPrincipal *p) {
-        for (QAction *a : p->findChildren<QAction *>())
-            if (!a->objectName().isEmpty())
-                titulos.insert(a->objectName(), a->text());
-    });
-    const struct {
-        const char *nome;
-        const char *titulo;
-    } casos[] = {
-        {"Clientes1", "&Cliente"}, {"UnidReceitaFederalRecinto", "Unid. Receita Federal"},
-        {"Sair2", "&Sair"}, {"Excluso1", "Exclusão"}, {"DuplicarProcesso", "&Duplicar"},
-        {"DeclaracaoDespacho1", "D&eclaração de Despacho (DE)"}, {"Cadastrar3", "&Cadastrar"},
-        {"ImportarclientesSiscex1", "&Importar clientes - Siscex"}, {"Porperodo1", "Por &período"},
-        {"DE_Conferencia", "&Conferência"}, {"Fabricante2", "&Fabricante"}, {"REDE1", "RE / DE em CSV"},
-        {"Configuracoes1", "Configurações"}, {"Usurios1", "Usuários"}, {"Homepage1", "Homepage"},
-        {"Sair1", "&Sair"}, {"miPrincipal_Integracao", "Integração"}, {"tbSair", "Sair"},
+    auto caminho = [](TfrmPrincipal *p, const QString &menu, const QString &entrada) -> QAction * {
+        for (QAction *m : p->findChild<QMenuBar *>(QStringLiteral("MainMenu1"))->actions())
+            if (m->text() == menu && m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->text() == entrada)
+                        return a;
+        return nullptr;
     };
-    for (const auto &c : casos)
-        EXPECT_EQ(titulos.value(QString::fromLatin1(c.nome)), QString::fromUtf8(c.titulo)) << c.nome;
-    EXPECT_GE(titulos.size(), 75);
+    QStringList abertas;
+    bool fechou = false;
+    entrar(login, QStringLiteral("ana"), QStringLiteral("x"), [&](TfrmPrincipal *p) {
+        auto abrir = [&](const char *menu, const char *entrada) {
+            QAction *a = caminho(p, QString::fromUtf8(menu), QString::fromUtf8(entrada));
+            ASSERT_TRUE(a && a->isEnabled() && a->isVisible()) << entrada;
+            a->trigger();
+        };
+        auto fechar = [&abertas](QDialog *j) {
+            abertas << j->windowTitle();
+            j->close();
+        };
+        quandoAparecer<TfrmConfiguracoesUsuarios>(fechar);
+        abrir("&Ferramentas", "Usuários");
+        quandoAparecer<TfrmSobre>(fechar);
+        abrir("&Ajuda", "Sobre");
+        QAction *sair = caminho(p, QStringLiteral("&Tabelas"), QStringLiteral("&Sair"));
+        ASSERT_TRUE(sair);
+        sair->trigger();
+        fechou = !p->isVisible();
+    });
+    EXPECT_EQ(abertas, QStringList({QStringLiteral("Vestra - Usuários"), QStringLiteral("Vestra - About")}));
+    EXPECT_TRUE(fechou);
 }
 
 TEST_F(Estacao, ErrorReportShowsTheInnermostTextAndTheProgramGoesOn)

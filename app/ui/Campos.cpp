@@ -1,6 +1,7 @@
 #include "app/ui/Campos.h"
 
 #include "app/ui/Acao.h"
+#include "app/ui/Acompanhar.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
 
@@ -29,25 +30,6 @@ void garantirEdicao(db::CachedView &visao)
 }
 
 namespace {
-
-bool temLinha(const db::CachedView &v)
-{
-    return v.isOpen() && (v.recordCount() > 0 || v.state() == db::CachedView::State::Inserting);
-}
-
-// Calls `mostrar` whenever the view's current row or its values change.
-template <class W, class F>
-void acompanhar(W *widget, db::CachedView &visao, F mostrar)
-{
-    QObject::connect(&visao, &db::CachedView::reset, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::currentChanged, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::stateChanged, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::rowChanged, widget, [&visao, mostrar](int linha) {
-        if (linha == visao.currentIndex())
-            mostrar();
-    });
-    mostrar();
-}
 
 // Stores typed text; a value the field refuses is reported when the user
 // leaves the edit, and stays on screen for correction.
@@ -200,7 +182,7 @@ private:
 ComportamentoData *ligarData(QLineEdit *edit, db::CachedView &visao, const QString &campo, Prompts &prompts)
 {
     auto *c = new ComportamentoData(edit, visao, campo, prompts);
-    acompanhar(edit, visao, [c] { c->mostrar(); });
+    acompanharLinha(edit, visao, [c] { c->mostrar(); });
     return c;
 }
 
@@ -304,7 +286,7 @@ void ligarCampo(QLineEdit *edit, db::CachedView &visao, const QString &campo, Pr
                  && edit->maxLength() > f.size)
             edit->setMaxLength(f.size);
     }
-    acompanhar(edit, visao, [edit, &visao, campo] {
+    acompanharLinha(edit, visao, [edit, &visao, campo] {
         if (!edit->hasFocus() || !edit->isModified())
             edit->setText(textoExibido(visao, campo));
         edit->setModified(false);
@@ -329,7 +311,7 @@ void ligarCampo(QLineEdit *edit, db::CachedView &visao, const QString &campo, Pr
 
 void ligarCampo(QPlainTextEdit *edit, db::CachedView &visao, const QString &campo, Prompts &prompts)
 {
-    acompanhar(edit, visao, [edit, &visao, campo] {
+    acompanharLinha(edit, visao, [edit, &visao, campo] {
         const QString t = textoExibido(visao, campo);
         if (edit->toPlainText() != t)
             edit->setPlainText(t);
@@ -344,7 +326,7 @@ void ligarCampo(QPlainTextEdit *edit, db::CachedView &visao, const QString &camp
 void ligarCampo(QCheckBox *caixa, db::CachedView &visao, const QString &campo, Prompts &prompts,
                 const QString &marcado, const QString &desmarcado)
 {
-    acompanhar(caixa, visao, [caixa, &visao, campo, marcado] {
+    acompanharLinha(caixa, visao, [caixa, &visao, campo, marcado] {
         const QSignalBlocker bloqueio(caixa);
         caixa->setChecked(temLinha(visao) && visao.text(campo) == marcado);
     });
@@ -355,7 +337,7 @@ void ligarCampo(QCheckBox *caixa, db::CachedView &visao, const QString &campo, P
 
 void ligarCampo(QComboBox *lista, db::CachedView &visao, const QString &campo, Prompts &prompts)
 {
-    acompanhar(lista, visao, [lista, &visao, campo] {
+    acompanharLinha(lista, visao, [lista, &visao, campo] {
         const QSignalBlocker bloqueio(lista);
         lista->setCurrentIndex(temLinha(visao) ? lista->findText(visao.text(campo)) : -1);
     });
@@ -370,7 +352,7 @@ void ligarLista(QComboBox *lista, db::CachedView &visao, const QString &campo, P
     lista->clear();
     for (const auto &e : entradas)
         lista->addItem(e.first, e.second);
-    acompanhar(lista, visao, [lista, &visao, campo] {
+    acompanharLinha(lista, visao, [lista, &visao, campo] {
         const QSignalBlocker bloqueio(lista);
         int indice = -1;
         if (temLinha(visao) && !visao.isNull(campo)) {

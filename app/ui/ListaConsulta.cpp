@@ -1,6 +1,7 @@
 #include "app/ui/ListaConsulta.h"
 
 #include "app/ui/Acao.h"
+#include "app/ui/Acompanhar.h"
 #include "app/ui/Campos.h"
 #include "platform/db/CachedView.h"
 
@@ -27,9 +28,7 @@ void ligarListaConsulta(QComboBox *lista, db::CachedView &visao, const QString &
     lista->setEditable(false);
     auto mostrar = [lista, &visao, campo] {
         const QSignalBlocker bloqueio(lista);
-        const bool temLinha = visao.isOpen()
-                              && (visao.recordCount() > 0 || visao.state() == db::CachedView::State::Inserting);
-        const QString atual = temLinha ? textoChave(visao.value(campo)) : QString();
+        const QString atual = temLinha(visao) ? textoChave(visao.value(campo)) : QString();
         int indice = -1;
         for (int i = 0; !atual.isEmpty() && i < lista->count(); ++i)
             if (textoChave(lista->itemData(i)) == atual)
@@ -47,13 +46,6 @@ void ligarListaConsulta(QComboBox *lista, db::CachedView &visao, const QString &
     };
     QObject::connect(&fonte, &db::CachedView::reset, lista, preencher);
     QObject::connect(&fonte, &db::CachedView::rowChanged, lista, preencher);
-    QObject::connect(&visao, &db::CachedView::reset, lista, mostrar);
-    QObject::connect(&visao, &db::CachedView::currentChanged, lista, mostrar);
-    QObject::connect(&visao, &db::CachedView::stateChanged, lista, mostrar);
-    QObject::connect(&visao, &db::CachedView::rowChanged, lista, [&visao, mostrar](int linha) {
-        if (linha == visao.currentIndex())
-            mostrar();
-    });
     QObject::connect(lista, &QComboBox::activated, lista, [lista, &visao, campo, &prompts](int i) {
         executarAcao(prompts, [&] {
             garantirEdicao(visao);
@@ -62,6 +54,7 @@ void ligarListaConsulta(QComboBox *lista, db::CachedView &visao, const QString &
             visao.setValue(campo, lista->itemData(i));
         });
     });
+    acompanharLinha(lista, visao, mostrar);
     preencher();
 }
 

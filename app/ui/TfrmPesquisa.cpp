@@ -129,36 +129,35 @@ bool TfrmPesquisa::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
-                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual)
+QString Pesquisar(Shell &shell, const PedidoPesquisa &pedido)
 {
     TDM *dm = shell.dm();
     if (!dm)
         throw std::logic_error("Pesquisa sem o módulo de dados");
-    static const QRegularExpression ordemPor(QStringLiteral("\\s+order\\s+by\\s+"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QStringList partes = de.trimmed().split(ordemPor);
-    if (partes.size() > 2)
-        throw std::invalid_argument(QStringLiteral("Pesquisa inválida: %1").arg(de).toStdString());
-    QStringList ordem;
-    if (partes.size() == 2)
-        ordem = partes[1].split(QLatin1Char(','));
-    QStringList lista = colunas.split(QLatin1Char(','));
-    for (QString &c : lista)
-        c = c.trimmed();
-
-    db::CachedView *v = dm->prepararPesquisa(partes[0], lista, ordem, igual);
-    const QString campoResultado = resultado.trimmed().toUpper();
+    db::CachedView *v = dm->prepararPesquisa(pedido);
+    const QString campoResultado = pedido.resultado.trimmed().toUpper();
     if (v->fieldIndex(campoResultado) < 0)
-        throw std::invalid_argument(QStringLiteral("Coluna de resultado fora da pesquisa: %1").arg(resultado).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Coluna de resultado fora da pesquisa: %1").arg(pedido.resultado).toStdString());
     v->open();
 
     bool escolhido = false;
     AbrirJanelaComResultado(frmPesquisa, QStringLiteral("Pesquisar"),
-                            [&](TfrmPesquisa &j) { escolhido = j.escolhido(); }, shell, *v, colunasPesquisa);
+                            [&](TfrmPesquisa &j) { escolhido = j.escolhido(); }, shell, *v, pedido.colunasPesquisa);
     if (!escolhido || v->recordCount() == 0)
         return {};
     return v->text(campoResultado);
+}
+
+QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
+                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual)
+{
+    return Pesquisar(shell, PedidoPesquisa{de, colunas, colunasPesquisa, resultado, igual});
+}
+
+Pesquisador pesquisadorDe(Shell &shell)
+{
+    return [&shell](const PedidoPesquisa &p) { return Pesquisar(shell, p); };
 }
 
 } // namespace vestra

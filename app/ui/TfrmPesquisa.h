@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/Pesquisa.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -43,13 +45,13 @@ private:
     bool m_escolhido = false;
 };
 
-// Opens the search window over `colunas` of the table named in `de`
-// ("TABELA" or "TABELA order by COLUNA [desc], ..."); the first
-// `colunasPesquisa` columns can be searched. Returns the chosen row's
-// `resultado` as text, or empty text when nothing was chosen. Names come
-// from program constants and are checked against the catalogue. `igual`
-// keeps the rows whose columns equal bound values.
+// Opens the search window for `pedido`. Returns the chosen row's `resultado`
+// as text, or empty text when nothing was chosen.
+QString Pesquisar(Shell &shell, const PedidoPesquisa &pedido);
+// The same request given field by field (the DU-E windows still ask so).
 QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
                   const QString &resultado, const QList<QPair<QString, QVariant>> &igual = {});
+// A Pesquisador for core code, over the shell's search window.
+Pesquisador pesquisadorDe(Shell &shell);
 
 } // namespace vestra

@@ -225,11 +225,24 @@ void TfrmPrincipal::montarMenu()
     sair->setObjectName(S("Sair1"));
     m_itens.insert(S("Sair1"), sair);
     connect(sair, &QAction::triggered, this, &QDialog::close);
+
+    for (const QString &solta : acoesSemEntrada())
+        qWarning("Ação de menu sem entrada: %s", qPrintable(solta));
 }
 
 QAction *TfrmPrincipal::item(const QString &objectName) const
 {
     return m_itens.value(objectName);
+}
+
+QStringList TfrmPrincipal::acoesSemEntrada() const
+{
+    QStringList soltas;
+    for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it)
+        if (!m_itens.contains(it.key()))
+            soltas << it.key();
+    soltas.sort();
+    return soltas;
 }
 
 QString TfrmPrincipal::programaIrmao(const QString &nome) const

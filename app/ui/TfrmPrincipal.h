@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
     TDM &dm() const { return m_dm; }
 
     QAction *item(const QString &objectName) const; // a menu entry or submenu
+    // Keys of the actions given that name no entry of the menu (a misspelt
+    // key would otherwise leave its entry disabled without a word).
+    QStringList acoesSemEntrada() const;
 
     // Sibling program in the program folder ("" when absent).
     QString programaIrmao(const QString &nome) const;

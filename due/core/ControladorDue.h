@@ -7,6 +7,8 @@
 // to the data module's views and calls these for every command; questions go
 // through the prompts, searches through the Pesquisador the window gives.
 
+#include "app/core/Pesquisa.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -25,21 +27,6 @@ class Prompts;
 namespace db {
 class CachedView;
 }
-
-// One search dialog: `colunas` of the table `de` ("TABELA" or "TABELA order
-// by ..."), the first `colunasPesquisa` of them searchable, `resultado` the
-// column returned; `igual` restricts the rows to columns equal to bound
-// values.
-struct PedidoPesquisa {
-    QString de;
-    QString colunas;
-    int colunasPesquisa = 1;
-    QString resultado;
-    QList<QPair<QString, QVariant>> igual;
-};
-// Shows the search and returns the chosen row's `resultado` as text, empty
-// when nothing was chosen.
-using Pesquisador = std::function<QString(const PedidoPesquisa &)>;
 
 // The row a look-up button fills.
 enum class AlvoBusca { Due, CapaItem, Item };

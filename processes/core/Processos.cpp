@@ -52,4 +52,10 @@ int contarDUE(db::Connection &conexao, int codProcesso)
         .toInt();
 }
 
+PedidoPesquisa pesquisaProcesso(const QString &ordem)
+{
+    return {QStringLiteral("processo order by ") + ordem, QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
+            QStringLiteral("referencia")};
+}
+
 } // namespace vestra

@@ -3,6 +3,7 @@
 // Export processes: automatic references from the configuration's mask and
 // counter, the duplicate check, the count of a process's DU-Es.
 
+#include "app/core/Pesquisa.h"
 #include "app/core/Texto.h" // aplicarMascara
 #include "platform/db/Database.h"
 
@@ -42,5 +43,10 @@ bool referenciaEmUso(db::Connection &conexao, const QString &referencia, const Q
 
 // DU-E rows of a process.
 int contarDUE(db::Connection &conexao, int codProcesso);
+
+// The search of a process by reference: reference, client's reference and
+// code shown, the first two searchable, the reference returned; in
+// `ordem` ("referencia" unless told).
+PedidoPesquisa pesquisaProcesso(const QString &ordem = QStringLiteral("referencia"));
 
 } // namespace vestra

@@ -1,6 +1,7 @@
 #include "processes/ui/AcoesProcessos.h"
 
 #include "app/ui/AbrirJanela.h"
+#include "platform/db/Database.h"
 #include "processes/ui/TfrmAberturaProcesso.h"
 #include "processes/ui/TfrmExcluirProcesso.h"
 
@@ -9,6 +10,20 @@ namespace vestra {
 namespace {
 TfrmAberturaProcesso *frmAberturaProcesso = nullptr;
 TfrmExcluirProcesso *frmExcluirProcesso = nullptr;
+
+void linhasExemplo(db::Connection &c)
+{
+    c.executeDirect(QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA, CLIENTE, DATA) values "
+                                   "(1, 'EXP-0001/26', 2, DATE '2026-12-13')"));
+    c.executeDirect(
+        QStringLiteral("insert into PROCESSO (COD_PROCESSO, REFERENCIA, CLIENTE) values (2, 'EXP-0002/26', 1)"));
+}
+
+void telas(Shell &shell, TDM &dm, Camera &camera)
+{
+    camera.foto(new TfrmAberturaProcesso(shell, dm), QStringLiteral("Abertura de Processo"));
+    camera.foto(new TfrmExcluirProcesso(shell, dm), QStringLiteral("Excluir Processo"));
+}
 } // namespace
 
 AcoesMenu acoesDeProcessos()
@@ -22,6 +37,16 @@ AcoesMenu acoesDeProcessos()
     });
     a.insert(QStringLiteral("DuplicarProcesso"), [](TfrmPrincipal &p) { duplicarProcesso(p.shell(), p.dm()); });
     return a;
+}
+
+Subsistema subsistemaProcessos()
+{
+    Subsistema s;
+    s.nome = QStringLiteral("processos");
+    s.acoes = acoesDeProcessos();
+    s.linhasExemplo = &linhasExemplo;
+    s.telas = &telas;
+    return s;
 }
 
 } // namespace vestra

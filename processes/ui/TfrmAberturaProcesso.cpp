@@ -160,8 +160,8 @@ TfrmAberturaProcesso::TfrmAberturaProcesso(Shell &shell, TDM &dm, QWidget *paren
     conectar(m_procurar, pr, [this] { procurar(); });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     conectar(pesquisarCliente, pr, [this] {
-        const QString codigo = Pesquisar(m_shell, QStringLiteral("clientes"), QStringLiteral("nome_res, cnpj, cpf, codigo"),
-                                         3, QStringLiteral("codigo"));
+        const QString codigo = Pesquisar(m_shell, {QStringLiteral("clientes"), QStringLiteral("nome_res, cnpj, cpf, codigo"),
+                                                    3, QStringLiteral("codigo")});
         if (!codigo.isEmpty())
             escolherCliente(codigo);
     });
@@ -172,9 +172,9 @@ TfrmAberturaProcesso::TfrmAberturaProcesso(Shell &shell, TDM &dm, QWidget *paren
         });
     });
     conectar(pesquisarDesp, pr, [this] {
-        const QString codigo = Pesquisar(m_shell, QStringLiteral("despachante"),
-                                         QStringLiteral("nome_res, cpf, registro_despachante, codigo"), 2,
-                                         QStringLiteral("codigo"));
+        const QString codigo = Pesquisar(m_shell, {QStringLiteral("despachante"),
+                                                    QStringLiteral("nome_res, cpf, registro_despachante, codigo"), 2,
+                                                    QStringLiteral("codigo")});
         if (!codigo.isEmpty())
             escolherDespachante(codigo);
     });
@@ -368,9 +368,7 @@ void TfrmAberturaProcesso::editar()
 
 void TfrmAberturaProcesso::procurar()
 {
-    const QString referencia = Pesquisar(m_shell, QStringLiteral("processo order by referencia"),
-                                         QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
-                                         QStringLiteral("referencia"));
+    const QString referencia = Pesquisar(m_shell, pesquisaProcesso());
     if (referencia.isEmpty())
         return;
     abrirProcessoPorReferencia(m_dm, referencia);
@@ -392,9 +390,7 @@ void TfrmAberturaProcesso::done(int r)
 void duplicarProcesso(Shell &shell, TDM &dm)
 {
     Prompts &pr = shell.prompts();
-    const QString origem = Pesquisar(shell, QStringLiteral("processo order by referencia"),
-                                     QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
-                                     QStringLiteral("referencia"));
+    const QString origem = Pesquisar(shell, pesquisaProcesso());
     db::CachedView &p = *dm.cdsProcesso;
     abrirProcessoPorReferencia(dm, origem);
     const QString nova = pr.entrada(QStringLiteral("Novo registro"), QStringLiteral("Duplicar")).value_or(QString())

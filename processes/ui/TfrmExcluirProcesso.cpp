@@ -75,9 +75,7 @@ bool TfrmExcluirProcesso::localizar(const QString &referencia)
 
 void TfrmExcluirProcesso::pesquisar()
 {
-    const QString referencia = Pesquisar(m_shell, QStringLiteral("processo order by cod_processo desc"),
-                                         QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
-                                         QStringLiteral("referencia"));
+    const QString referencia = Pesquisar(m_shell, pesquisaProcesso(QStringLiteral("cod_processo desc")));
     if (referencia.isEmpty())
         return;
     const QSignalBlocker bloqueio(m_referencia);

@@ -28,16 +28,16 @@ const QString kBrasil = QStringLiteral("105");
 
 const DefRegistro kRegistros[] = {
     {Registro::Importador, QStringLiteral("IMPORTADOR"), QStringLiteral("CODIGO_IMPORTADOR"),
-     QStringLiteral("IMPORTADOR"), QStringLiteral("Cadastro de Importador"), QStringLiteral("importador"),
-     QStringLiteral("nome_resumido, cnpj, codigo_importador"), QStringLiteral("Deseja excluir esse importador?"),
+     QStringLiteral("IMPORTADOR"), QStringLiteral("Cadastro de Importador"), {QStringLiteral("importador"), QStringLiteral("nome_resumido, cnpj, codigo_importador"), 2, QStringLiteral("codigo_importador")},
+     QStringLiteral("Deseja excluir esse importador?"),
      QStringLiteral("CNPJ"), true, true, &TDM::cdsImportador},
     {Registro::Exportador, QStringLiteral("EXPORTADOR"), QStringLiteral("CODIGO_EXPORTADOR"),
-     QStringLiteral("EXPORTADOR"), QStringLiteral("Cadastro de Exportador"), QStringLiteral("exportador"),
-     QStringLiteral("nome_resumido, cnpj, codigo_exportador"), QStringLiteral("Deseja excluir esse exportador?"),
+     QStringLiteral("EXPORTADOR"), QStringLiteral("Cadastro de Exportador"), {QStringLiteral("exportador"), QStringLiteral("nome_resumido, cnpj, codigo_exportador"), 2, QStringLiteral("codigo_exportador")},
+     QStringLiteral("Deseja excluir esse exportador?"),
      QStringLiteral("CNPJ / CPF / Exterior"), true, true, &TDM::cdsExportador},
     {Registro::Fabricante, QStringLiteral("FABRICANTE"), QStringLiteral("CODIGO_FABRICANTE"),
-     QStringLiteral("FABRICANTE"), QStringLiteral("Cadastro de Fabricante"), QStringLiteral("fabricante"),
-     QStringLiteral("nome_resumido, cnpj, codigo_fabricante"), QStringLiteral("Deseja excluir esse fabricante?"),
+     QStringLiteral("FABRICANTE"), QStringLiteral("Cadastro de Fabricante"), {QStringLiteral("fabricante"), QStringLiteral("nome_resumido, cnpj, codigo_fabricante"), 2, QStringLiteral("codigo_fabricante")},
+     QStringLiteral("Deseja excluir esse fabricante?"),
      QStringLiteral("CNPJ / CPF / Exterior"), false, false, &TDM::cdsFabricante},
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/Pesquisa.h"
 #include <QStringList>
 
 // The party registers: clients (the master copy of a party) and the
@@ -29,8 +30,7 @@ struct DefRegistro {
     QString chave;             // "CODIGO_EXPORTADOR"
     QString direitos;          // per-register rights ("EXPORTADOR")
     QString titulo;            // given to the launcher
-    QString pesquisaDe;        // the search: table
-    QString pesquisaColunas;   // the search: columns (2 searchable, the key last)
+    PedidoPesquisa pesquisa;   // "Pesquisar": 2 columns searchable, the key last and returned
     QString perguntaExcluir;
     QString rotuloIdentificador;
     bool codigoDaUltimaLinha;  // "Inserir" numbers CODIGO after the last row's key

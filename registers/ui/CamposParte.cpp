@@ -5,6 +5,7 @@
 #include "app/core/TDM.h"
 #include "app/core/Usuarios.h"
 #include "app/ui/Acao.h"
+#include "app/ui/Acompanhar.h"
 #include "app/ui/Campos.h"
 #include "platform/db/CachedView.h"
 
@@ -23,24 +24,6 @@ namespace vestra {
 using State = db::CachedView::State;
 
 namespace {
-
-bool temLinha(const db::CachedView &v)
-{
-    return v.isOpen() && (v.recordCount() > 0 || v.state() == State::Inserting);
-}
-
-template <class W, class F>
-void acompanhar(W *widget, db::CachedView &visao, F mostrar)
-{
-    QObject::connect(&visao, &db::CachedView::reset, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::currentChanged, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::stateChanged, widget, mostrar);
-    QObject::connect(&visao, &db::CachedView::rowChanged, widget, [&visao, mostrar](int linha) {
-        if (linha == visao.currentIndex())
-            mostrar();
-    });
-    mostrar();
-}
 
 // Keys as the database compares them: fixed-length texts come padded.
 QString textoChave(const QVariant &v)
@@ -170,7 +153,7 @@ void ligarCampoMascara(QLineEdit *edit, db::CachedView &visao, const QString &ca
     const QString m = mascara.isEmpty() ? visao.field(campo).editMask : mascara;
     edit->setInputMask(mascaraQt(m));
     const bool guardar = mascaraGuardaLiterais(m);
-    acompanhar(edit, visao, [edit, &visao, campo, guardar] {
+    acompanharLinha(edit, visao, [edit, &visao, campo, guardar] {
         if (edit->hasFocus() && edit->isModified())
             return;
         // Setting the same value again would move the cursor past the mask.
@@ -207,7 +190,7 @@ void ligarData(QDateEdit *data, db::CachedView &visao, const QString &campo, Pro
     data->setMinimumDate(QDate(1900, 1, 1));
     data->setSpecialValueText(QStringLiteral(" ")); // the minimum stands for no date
     data->installEventFilter(new ApagarData(data));
-    acompanhar(data, visao, [data, &visao, campo] {
+    acompanharLinha(data, visao, [data, &visao, campo] {
         const QSignalBlocker bloqueio(data);
         const QVariant v = temLinha(visao) ? visao.value(campo) : QVariant();
         data->setDate(v.isValid() && !v.isNull() ? v.toDate() : data->minimumDate());
@@ -252,7 +235,7 @@ QButtonGroup *ligarTipoPessoa(QGroupBox *grupo, db::CachedView &visao, Prompts &
         }
         aoMudar(tipo);
     };
-    acompanhar(grupo, visao, mostrar);
+    acompanharLinha(grupo, visao, mostrar);
     QObject::connect(botoes, &QButtonGroup::idClicked, grupo, [&visao, &prompts, mostrar](int id) {
         executarAcao(prompts, [&] { definirTipoPessoa(visao, QString::fromLatin1(tipos[id])); });
         mostrar(); // a refused change shows the row's type again

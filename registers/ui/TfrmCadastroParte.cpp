@@ -8,6 +8,7 @@
 #include "app/ui/Campos.h"
 #include "registers/ui/CamposParte.h"
 #include "app/ui/Direitos.h"
+#include "app/ui/Formulario.h"
 #include "app/ui/ListaConsulta.h"
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
@@ -67,8 +68,6 @@ void TfrmCadastroParte::montar()
     m_paginas->addTab(dados, QStringLiteral("Dados"));
     m_paginas->addTab(observacao, QStringLiteral("Observação"));
     layout->addWidget(m_paginas, 1);
-    auto *grade = new QGridLayout(dados);
-
     auto edicao = [&](const char *nome, const QString &campo) {
         auto *e = new QLineEdit(dados);
         e->setObjectName(QString::fromLatin1(nome));
@@ -96,58 +95,23 @@ void TfrmCadastroParte::montar()
         e->setValidator(new Maiusculas(e));
         return e;
     };
-    auto rotulo = [&](const QString &texto, QWidget *campo) {
-        auto *l = new QLabel(texto, dados);
-        l->setBuddy(campo);
-        return l;
-    };
 
-    int linha = 0;
     QLineEdit *codigo = numerica("dbCodigo", QStringLiteral("CODIGO"), 9);
-    grade->addWidget(rotulo(QStringLiteral("Código"), codigo), linha, 0);
-    grade->addWidget(codigo, linha, 1);
-
-    ++linha;
     m_nomeResumido = edicao("dbNomeResumido", QStringLiteral("NOME_RESUMIDO"));
-    grade->addWidget(rotulo(QStringLiteral("Nome resumido"), m_nomeResumido), linha, 0);
-    grade->addWidget(m_nomeResumido, linha, 1, 1, 5);
-
-    ++linha;
     m_nome = maiusculas(edicao("dbNome", QStringLiteral("NOME")));
-    grade->addWidget(rotulo(QStringLiteral("Nome"), m_nome), linha, 0);
-    grade->addWidget(m_nome, linha, 1, 1, 5);
-
-    ++linha;
     QLineEdit *endereco = edicao("dbEndereco", QStringLiteral("ENDERECO"));
-    grade->addWidget(rotulo(QStringLiteral("Endereço"), endereco), linha, 0);
-    grade->addWidget(endereco, linha, 1, 1, 5);
-
-    ++linha;
     QLineEdit *bairro = edicao("dbBairro", QStringLiteral("BAIRRO"));
     const QString mascaraCep = v.field(QStringLiteral("CEP")).editMask;
     QLineEdit *cep = mascaraCep.isEmpty() ? edicao("dbCEP", QStringLiteral("CEP"))
                                           : mascarada("dbCEP", QStringLiteral("CEP"), mascaraCep);
     QLineEdit *cidade = edicao("dbCidade", QStringLiteral("CIDADE"));
-    grade->addWidget(rotulo(QStringLiteral("Bairro"), bairro), linha, 0);
-    grade->addWidget(bairro, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("CEP"), cep), linha, 2);
-    grade->addWidget(cep, linha, 3);
-    grade->addWidget(rotulo(QStringLiteral("Cidade"), cidade), linha, 4);
-    grade->addWidget(cidade, linha, 5);
-
-    ++linha;
     QLineEdit *uf = maiusculas(edicao("dbUF", QStringLiteral("UF")));
     auto *estado = new QComboBox(dados);
     estado->setObjectName(QStringLiteral("cbEstado"));
     ligarListaConsulta(estado, v, QStringLiteral("UF"), *m_dm.cdsUF, QStringLiteral("CODIGO"),
                        QStringLiteral("DESCRICAO"), pr);
     m_campos << estado;
-    grade->addWidget(rotulo(QStringLiteral("UF"), uf), linha, 0);
-    grade->addWidget(uf, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Estado"), estado), linha, 2);
-    grade->addWidget(estado, linha, 3, 1, 3);
 
-    ++linha;
     // The country list is bound to NOME_PAIS, which holds the country's
     // code in these registers; the code edit and the list keep both columns
     // on the same country.
@@ -173,34 +137,14 @@ void TfrmCadastroParte::montar()
             m_visao.setValue(QStringLiteral("NOME_PAIS"), pais.isEmpty() ? QVariant() : QVariant(pais));
         });
     });
-    grade->addWidget(rotulo(QStringLiteral("Cod Pais"), codPais), linha, 0);
-    grade->addWidget(codPais, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Nome do Pais"), nomePais), linha, 2);
-    grade->addWidget(nomePais, linha, 3, 1, 3);
 
-    ++linha;
     QLineEdit *ddd = numerica("dbDDD", QStringLiteral("DDD1"), 2);
     // Nine digits: a mobile number copied from a client has them.
     QLineEdit *telefone = numerica("dbTelefone", QStringLiteral("TELEFONE1"), 9);
-    grade->addWidget(rotulo(QStringLiteral("DDD"), ddd), linha, 0);
-    grade->addWidget(ddd, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Telefone/Fax"), telefone), linha, 2);
-    grade->addWidget(telefone, linha, 3);
-
-    ++linha;
     QLineEdit *email = edicao("dbEmail", QStringLiteral("EMAIL"));
     QLineEdit *site = edicao("dbSite", QStringLiteral("SITE"));
-    grade->addWidget(rotulo(QStringLiteral("E-mail"), email), linha, 0);
-    grade->addWidget(email, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Site"), site), linha, 2);
-    grade->addWidget(site, linha, 3, 1, 3);
-
-    ++linha;
     QLineEdit *contato = edicao("dbContato", QStringLiteral("CONTATO"));
-    grade->addWidget(rotulo(QStringLiteral("Contato"), contato), linha, 0);
-    grade->addWidget(contato, linha, 1, 1, 5);
 
-    ++linha;
     auto *identificador = new QHBoxLayout;
     m_cnpj = mascarada("dbCNPJ", QStringLiteral("CNPJ"), kMascaraCnpj);
     m_cnpj->setMinimumWidth(m_cnpj->fontMetrics().horizontalAdvance(QStringLiteral("WW.WWW.WWW/WWWW-00")) + 16);
@@ -214,12 +158,23 @@ void TfrmCadastroParte::montar()
     tipoPessoa->setObjectName(QStringLiteral("rgTipoPessoa"));
     ligarTipoPessoa(tipoPessoa, v, pr, [this](const QString &tipo) { mostrarIdentificador(tipo); });
     m_campos << tipoPessoa;
-    grade->addWidget(tipoPessoa, linha, 0, 1, 2);
-    auto *rotuloIdentificador = rotulo(m_def.rotuloIdentificador, m_cnpj);
+
+    using S = QString;
+    QLabel *rotuloIdentificador = nullptr;
+    Formulario(dados)
+        .linha({{S("Código"), codigo}})
+        .linha({{S("Nome resumido"), m_nomeResumido, 5}})
+        .linha({{S("Nome"), m_nome, 5}})
+        .linha({{S("Endereço"), endereco, 5}})
+        .linha({{S("Bairro"), bairro}, {S("CEP"), cep}, {S("Cidade"), cidade}})
+        .linha({{S("UF"), uf}, {S("Estado"), estado, 3}})
+        .linha({{S("Cod Pais"), codPais}, {S("Nome do Pais"), nomePais, 3}})
+        .linha({{S("DDD"), ddd}, {S("Telefone/Fax"), telefone}})
+        .linha({{S("E-mail"), email}, {S("Site"), site, 3}})
+        .linha({{S("Contato"), contato, 5}})
+        .linha({{S(), tipoPessoa, 2}, {m_def.rotuloIdentificador, nullptr, 3, identificador, &rotuloIdentificador}})
+        .fim();
     rotuloIdentificador->setObjectName(QStringLiteral("lblIdentificador"));
-    grade->addWidget(rotuloIdentificador, linha, 2);
-    grade->addLayout(identificador, linha, 3, 1, 3);
-    grade->setRowStretch(linha + 1, 1);
 
     auto *obsLayout = new QVBoxLayout(observacao);
     auto *memo = new QPlainTextEdit(observacao);
@@ -371,15 +326,15 @@ void TfrmCadastroParte::excluir()
 
 void TfrmCadastroParte::procurar()
 {
-    const QString chave = Pesquisar(m_shell, m_def.pesquisaDe, m_def.pesquisaColunas, 2, m_def.chave.toLower());
+    const QString chave = Pesquisar(m_shell, m_def.pesquisa);
     if (!chave.isEmpty())
         m_visao.locate(m_def.chave, chave);
 }
 
 void TfrmCadastroParte::importar()
 {
-    const QString codigo = Pesquisar(m_shell, QStringLiteral("clientes"), QStringLiteral("nome_res, cnpj, cpf, codigo"),
-                                     2, QStringLiteral("codigo"));
+    const QString codigo = Pesquisar(m_shell, {QStringLiteral("clientes"), QStringLiteral("nome_res, cnpj, cpf, codigo"),
+                                                2, QStringLiteral("codigo")});
     if (!codigo.isEmpty())
         importarClienteNoRegistro(m_dm, m_def.registro, codigo);
 }

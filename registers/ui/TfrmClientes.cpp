@@ -11,6 +11,7 @@
 #include "app/ui/Campos.h"
 #include "registers/ui/CamposParte.h"
 #include "app/ui/Direitos.h"
+#include "app/ui/Formulario.h"
 #include "app/ui/ListaConsulta.h"
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
@@ -78,8 +79,6 @@ void TfrmClientes::montar()
     dados->setObjectName(QStringLiteral("tabDados"));
     m_paginas->addTab(dados, QStringLiteral("Dados"));
     layout->addWidget(m_paginas, 1);
-    auto *grade = new QGridLayout(dados);
-
     auto edicao = [&](const char *nome, const QString &campo, bool somenteLeitura = false) {
         auto *e = new QLineEdit(dados);
         e->setObjectName(QString::fromLatin1(nome));
@@ -102,75 +101,28 @@ void TfrmClientes::montar()
         m_campos << e;
         return e;
     };
-    auto rotulo = [&](const QString &texto, QWidget *campo) {
-        auto *l = new QLabel(texto, dados);
-        l->setBuddy(campo);
-        return l;
-    };
     auto maiusculas = [](QLineEdit *e) {
         e->setValidator(new Maiusculas(e));
         return e;
     };
 
-    int linha = 0;
     QLineEdit *codigo = edicao("dbCodigo", QStringLiteral("CODIGO"), true);
     QLineEdit *referencia = edicao("dbReferencia", QStringLiteral("REFERENCIA"), true);
-    grade->addWidget(rotulo(QStringLiteral("Cod."), codigo), linha, 0);
-    grade->addWidget(codigo, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Referencia"), referencia), linha, 2);
-    grade->addWidget(referencia, linha, 3, 1, 3);
-
-    ++linha;
     m_nomeRes = edicao("dbNomeRes", QStringLiteral("NOME_RES"));
-    grade->addWidget(rotulo(QStringLiteral("Nome Resumido"), m_nomeRes), linha, 0);
-    grade->addWidget(m_nomeRes, linha, 1, 1, 5);
-
-    ++linha;
     m_nome = maiusculas(edicao("dbNome", QStringLiteral("NOME")));
-    grade->addWidget(rotulo(QStringLiteral("Nome"), m_nome), linha, 0);
-    grade->addWidget(m_nome, linha, 1, 1, 5);
-
-    ++linha;
     QLineEdit *endereco = edicao("dbEndereco", QStringLiteral("ENDERECO"));
     QLineEdit *numero = maiusculas(edicao("dbNumero", QStringLiteral("NUMERO")));
     QLineEdit *complemento = edicao("dbComplemento", QStringLiteral("COMPLEMENTO"));
-    grade->addWidget(rotulo(QStringLiteral("Endereço"), endereco), linha, 0);
-    grade->addWidget(endereco, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Número"), numero), linha, 2);
-    grade->addWidget(numero, linha, 3);
-    grade->addWidget(rotulo(QStringLiteral("Complemento"), complemento), linha, 4);
-    grade->addWidget(complemento, linha, 5);
-
-    ++linha;
     QLineEdit *bairro = edicao("dbBairro", QStringLiteral("BAIRRO"));
     QLineEdit *cidade = edicao("dbCidade", QStringLiteral("CIDADE"));
-    grade->addWidget(rotulo(QStringLiteral("Bairro"), bairro), linha, 0);
-    grade->addWidget(bairro, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Cidade"), cidade), linha, 2);
-    grade->addWidget(cidade, linha, 3, 1, 3);
-
-    ++linha;
     QLineEdit *uf = edicao("dbUF", QStringLiteral("UF"));
     QLineEdit *cep = mascarada("dbCEP", QStringLiteral("CEP"));
-    grade->addWidget(rotulo(QStringLiteral("UF"), uf), linha, 0);
-    grade->addWidget(uf, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("CEP"), cep), linha, 2);
-    grade->addWidget(cep, linha, 3);
-
-    ++linha;
     m_contato = edicao("dbContato", QStringLiteral("CONTATO"));
     QLineEdit *telefone = mascarada("dbTelefone", QStringLiteral("TELEFONE"));
     QWidget *procuracao = criarCampoData(dados, QStringLiteral("dbProcuracao"), c,
                                          QStringLiteral("VENCTO_PROCURACAO"), pr);
     m_campos << procuracao;
-    grade->addWidget(rotulo(QStringLiteral("Contato"), m_contato), linha, 0);
-    grade->addWidget(m_contato, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Telefone"), telefone), linha, 2);
-    grade->addWidget(telefone, linha, 3);
-    grade->addWidget(rotulo(QStringLiteral("Procuração"), procuracao), linha, 4);
-    grade->addWidget(procuracao, linha, 5);
 
-    ++linha;
     // One identifier edit at a time, chosen by the person type.
     auto *identificador = new QHBoxLayout;
     m_cnpj = mascarada("dbCNPJ", QStringLiteral("CNPJ"));
@@ -187,16 +139,9 @@ void TfrmClientes::montar()
     for (QWidget *w : {static_cast<QWidget *>(m_cnpj), static_cast<QWidget *>(m_cpf),
                        static_cast<QWidget *>(m_exterior), static_cast<QWidget *>(consultar)})
         identificador->addWidget(w);
-    grade->addWidget(rotulo(QStringLiteral("CNPJ / CPF"), m_cnpj), linha, 0);
-    grade->addLayout(identificador, linha, 1);
     QLineEdit *estadual = edicao("dbInscricaoEstadual", QStringLiteral("INSCRICAO_ESTADUAL"));
     QLineEdit *municipal = edicao("dbInscricaoMunicipal", QStringLiteral("INSCRICAO_MUNICIPAL_RG"));
-    grade->addWidget(rotulo(QStringLiteral("Inscrição Estadual"), estadual), linha, 2);
-    grade->addWidget(estadual, linha, 3);
-    grade->addWidget(rotulo(QStringLiteral("Inscrição Municipal / RG"), municipal), linha, 4);
-    grade->addWidget(municipal, linha, 5);
 
-    ++linha;
     QLineEdit *codPais = maiusculas(edicao("dbCodPais", QStringLiteral("COD_PAIS")));
     codPais->setMaxLength(3);
     auto *nomePais = new QComboBox(dados);
@@ -204,20 +149,9 @@ void TfrmClientes::montar()
     ligarListaConsulta(nomePais, c, QStringLiteral("COD_PAIS"), *m_dm.cdsPais, QStringLiteral("CODIGO"),
                        QStringLiteral("DESCRICAO"), pr);
     m_campos << nomePais;
-    grade->addWidget(rotulo(QStringLiteral("Cod Pais"), codPais), linha, 0);
-    grade->addWidget(codPais, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Nome do Pais"), nomePais), linha, 2);
-    grade->addWidget(nomePais, linha, 3, 1, 3);
-
-    ++linha;
     QLineEdit *email = edicao("dbEmail", QStringLiteral("EMAIL"));
     QLineEdit *site = edicao("dbSite", QStringLiteral("SITE"));
-    grade->addWidget(rotulo(QStringLiteral("E-mail"), email), linha, 0);
-    grade->addWidget(email, linha, 1);
-    grade->addWidget(rotulo(QStringLiteral("Site"), site), linha, 2);
-    grade->addWidget(site, linha, 3, 1, 3);
 
-    ++linha;
     auto *tipoPessoa = new QGroupBox(QStringLiteral(" TIPO PESSOA "), dados);
     tipoPessoa->setObjectName(QStringLiteral("rgTipoPessoa"));
     ligarTipoPessoa(tipoPessoa, c, pr, [this](const QString &tipo) { mostrarIdentificador(tipo); });
@@ -237,9 +171,23 @@ void TfrmClientes::montar()
         tiposLayout->addWidget(caixa);
         m_campos << caixa;
     }
-    grade->addWidget(tipoPessoa, linha, 0, 1, 3);
-    grade->addWidget(tipos, linha, 3, 1, 3);
-    grade->setRowStretch(linha + 1, 1);
+
+    using S = QString;
+    Formulario(dados)
+        .linha({{S("Cod."), codigo}, {S("Referencia"), referencia, 3}})
+        .linha({{S("Nome Resumido"), m_nomeRes, 5}})
+        .linha({{S("Nome"), m_nome, 5}})
+        .linha({{S("Endereço"), endereco}, {S("Número"), numero}, {S("Complemento"), complemento}})
+        .linha({{S("Bairro"), bairro}, {S("Cidade"), cidade, 3}})
+        .linha({{S("UF"), uf}, {S("CEP"), cep}})
+        .linha({{S("Contato"), m_contato}, {S("Telefone"), telefone}, {S("Procuração"), procuracao}})
+        .linha({{S("CNPJ / CPF"), nullptr, 1, identificador},
+                {S("Inscrição Estadual"), estadual},
+                {S("Inscrição Municipal / RG"), municipal}})
+        .linha({{S("Cod Pais"), codPais}, {S("Nome do Pais"), nomePais, 3}})
+        .linha({{S("E-mail"), email}, {S("Site"), site, 3}})
+        .linha({{S(), tipoPessoa, 3}, {S(), tipos, 3}})
+        .fim();
 
     auto *baixo = new QHBoxLayout;
     m_primeiro = m_barra->criar(AcaoRegistro::Primeiro, "btnPrimeiro", QStringLiteral("&Primeiro"), this);
@@ -377,9 +325,9 @@ void TfrmClientes::excluir()
 
 void TfrmClientes::pesquisar()
 {
-    const QString codigo = Pesquisar(m_shell, QStringLiteral("clientes"),
-                                     QStringLiteral("nome_res, cnpj, cpf, codigo, referencia"), 4,
-                                     QStringLiteral("codigo"));
+    const QString codigo = Pesquisar(m_shell, {QStringLiteral("clientes"),
+                                                QStringLiteral("nome_res, cnpj, cpf, codigo, referencia"), 4,
+                                                QStringLiteral("codigo")});
     if (!codigo.isEmpty())
         m_dm.cdsClientes->locate(QStringLiteral("CODIGO"), codigo);
 }

@@ -6,6 +6,7 @@
 #include "app/core/Usuarios.h"
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/Acao.h"
+#include "app/ui/Acompanhar.h"
 #include "app/ui/BarraRegistro.h"
 #include "app/ui/Campos.h"
 #include "app/ui/Direitos.h"
@@ -59,7 +60,7 @@ CampoJanela lista(const char *nome, const char *rotulo, db::CachedView *TDM::*fo
 PesquisaJanela pesquisa(const char *colunas, const char *de, int escolhas, const char *retorno,
                         const char *posicionar = nullptr)
 {
-    return {QString::fromLatin1(colunas), QString::fromLatin1(de), escolhas, QString::fromLatin1(retorno),
+    return {{QString::fromLatin1(de), QString::fromLatin1(colunas), escolhas, QString::fromLatin1(retorno)},
             QString::fromLatin1(posicionar ? posicionar : retorno)};
 }
 
@@ -260,21 +261,13 @@ void ligarCampoMascara(QLineEdit *edit, db::CachedView &visao, const QString &ca
     auto mostrar = [edit, &visao, campo, gravando] {
         if (*gravando || (edit->hasFocus() && edit->isModified()))
             return;
-        const bool temLinha = visao.isOpen() && (visao.recordCount() > 0 || visao.state() == State::Inserting);
-        const QString valor = temLinha ? visao.text(campo) : QString();
+        const QString valor = temLinha(visao) ? visao.text(campo) : QString();
         edit->setText(valor);
         // An empty masked edit takes typing from its first position.
         if (valor.isEmpty())
             edit->setCursorPosition(0);
         edit->setModified(false);
     };
-    QObject::connect(&visao, &db::CachedView::reset, edit, mostrar);
-    QObject::connect(&visao, &db::CachedView::currentChanged, edit, mostrar);
-    QObject::connect(&visao, &db::CachedView::stateChanged, edit, mostrar);
-    QObject::connect(&visao, &db::CachedView::rowChanged, edit, [&visao, mostrar](int linha) {
-        if (linha == visao.currentIndex())
-            mostrar();
-    });
     auto gravar = [edit, &visao, campo, guardarLiterais, gravando] {
         struct Marca {
             bool &ativa;
@@ -306,15 +299,14 @@ void ligarCampoMascara(QLineEdit *edit, db::CachedView &visao, const QString &ca
         if (edit->isModified())
             executarAcao(prompts, gravar);
     });
-    mostrar();
+    acompanharLinha(edit, visao, mostrar);
 }
 
 // Radio buttons whose ids are the values of an integer column.
 void ligarOpcoes(QButtonGroup *grupo, db::CachedView &visao, const QString &campo, Prompts &prompts)
 {
     auto mostrar = [grupo, &visao, campo] {
-        const bool temLinha = visao.isOpen() && (visao.recordCount() > 0 || visao.state() == State::Inserting);
-        const QVariant v = temLinha ? visao.value(campo) : QVariant();
+        const QVariant v = temLinha(visao) ? visao.value(campo) : QVariant();
         QAbstractButton *b = v.isValid() && !v.isNull() ? grupo->button(v.toInt()) : nullptr;
         const QSignalBlocker bloqueio(grupo);
         if (b) {
@@ -326,13 +318,7 @@ void ligarOpcoes(QButtonGroup *grupo, db::CachedView &visao, const QString &camp
             o->setChecked(false);
         grupo->setExclusive(true);
     };
-    QObject::connect(&visao, &db::CachedView::reset, grupo, mostrar);
-    QObject::connect(&visao, &db::CachedView::currentChanged, grupo, mostrar);
-    QObject::connect(&visao, &db::CachedView::stateChanged, grupo, mostrar);
-    QObject::connect(&visao, &db::CachedView::rowChanged, grupo, [&visao, mostrar](int linha) {
-        if (linha == visao.currentIndex())
-            mostrar();
-    });
+    acompanharLinha(grupo, visao, mostrar);
     QObject::connect(grupo, &QButtonGroup::idClicked, grupo, [&visao, campo, &prompts](int id) {
         executarAcao(prompts, [&] {
             garantirEdicao(visao);
@@ -340,7 +326,6 @@ void ligarOpcoes(QButtonGroup *grupo, db::CachedView &visao, const QString &camp
                 visao.setValue(campo, id);
         });
     });
-    mostrar();
 }
 
 // A multi-line edit that takes no more than `limite` characters.
@@ -574,11 +559,7 @@ void TfrmTabela::montarConversao(QFormLayout *form)
     // The group is open exactly while the box is ticked; its values stay.
     auto atualizar = [this, caixa] { m_conversao->setEnabled(caixa->isChecked()); };
     connect(caixa, &QCheckBox::toggled, this, atualizar);
-    for (auto sinal : {&db::CachedView::reset, &db::CachedView::stateChanged})
-        connect(&m_visao, sinal, this, atualizar);
-    connect(&m_visao, &db::CachedView::currentChanged, this, atualizar);
-    connect(&m_visao, &db::CachedView::rowChanged, this, atualizar);
-    atualizar();
+    acompanharLinha(this, m_visao, atualizar);
 }
 
 void TfrmTabela::montarEnquadramentos(QVBoxLayout *layout)
@@ -628,9 +609,9 @@ void TfrmTabela::ligarColunas(QTableView *grade, const QVector<ColunaJanela> &co
 void TfrmTabela::pesquisar()
 {
     const PesquisaJanela &p = m_d.pesquisa;
-    if (p.colunas.isEmpty())
+    if (p.pedido.colunas.isEmpty())
         return;
-    const QString valor = Pesquisar(m_shell, p.de, p.colunas, p.escolhas, p.retorno);
+    const QString valor = Pesquisar(m_shell, p.pedido);
     if (!valor.isEmpty())
         m_visao.locate(p.posicionar, valor);
 }
@@ -674,12 +655,12 @@ void TfrmTabela::incluirEnquadramento()
     if (cfop.state() != State::Browsing)
         cfop.post();
 
-    const QString enquadramento = Pesquisar(m_shell, u"TB_ENQUADRAMENTO order by CODIGO"_s, u"CODIGO, DESCRICAO"_s, 2,
-                                            u"CODIGO"_s);
+    const QString enquadramento = Pesquisar(m_shell, {u"TB_ENQUADRAMENTO order by CODIGO"_s, u"CODIGO, DESCRICAO"_s, 2,
+                                                       u"CODIGO"_s});
     const bool temEnquadramento = !enquadramento.isEmpty()
                                   && existe(*m_dm.cdsEnquadramento, u"CODIGO"_s, enquadramento);
-    QString exportador = Pesquisar(m_shell, u"EXPORTADOR order by CODIGO"_s, u"NOME, CNPJ,CODIGO_EXPORTADOR"_s, 2,
-                                   u"CODIGO_EXPORTADOR"_s);
+    QString exportador = Pesquisar(m_shell, {u"EXPORTADOR order by CODIGO"_s, u"NOME, CNPJ,CODIGO_EXPORTADOR"_s, 2,
+                                              u"CODIGO_EXPORTADOR"_s});
     bool temExportador = !exportador.isEmpty() && existe(*m_dm.cdsExportador, u"CODIGO_EXPORTADOR"_s, exportador);
     if (!temExportador
         && m_shell.prompts().mensagem(Icone::Aviso, u"Atenção"_s, u"Deseja vincular a todos exportadores?"_s,

@@ -5,6 +5,8 @@
 // extras). Tool bar: search, file import, web-service import and the seven
 // record buttons of the view.
 
+#include "app/core/Pesquisa.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -49,14 +51,10 @@ struct ColunaJanela {
     QString titulo;
 };
 
-// The search: Pesquisar(de, colunas, escolhas, retorno); the view is then
-// positioned where `posicionar` equals the returned value. Empty `colunas`:
-// no search.
+// The search; the view is then positioned where `posicionar` equals the
+// returned value. Empty `colunas`: no search.
 struct PesquisaJanela {
-    QString colunas;
-    QString de;
-    int escolhas = 2;
-    QString retorno;
+    PedidoPesquisa pedido;
     QString posicionar;
 };
 

@@ -1,0 +1,177 @@
+#include "due/core/VisoesDue.h"
+
+#include "app/core/ArvoreProcesso.h"
+#include "app/core/ParteDados.h"
+#include "app/core/TDM.h"
+
+namespace vestra::due {
+
+using db::CachedView;
+using State = CachedView::State;
+
+namespace {
+
+const RegistroParteDados registro(10, &criarVisoesDue);
+
+void atualizarComissao(CachedView &item)
+{
+    const double valor =
+        comissaoAgente(item.value(QStringLiteral("VALOR_LE")), item.value(QStringLiteral("COMISSAO_AGENTE_PERCENTUAL")));
+    item.setValue(QStringLiteral("COMISSAO_AGENTE_VALOR"), valor); // no change when it already holds it
+}
+
+} // namespace
+
+double comissaoAgente(const QVariant &valorLe, const QVariant &percentual)
+{
+    const double p = percentual.toDouble();
+    return p > 0 ? valorLe.toDouble() * p / 100.0 : 0.0;
+}
+
+// Outside a batch the row first reaches the database and the sum is taken
+// there in one statement, so rows another workstation wrote count as well
+// and the item's row is read back without a change of ours to collide with
+// theirs; in a batch (imports) the sum is that of the rows held, written
+// with the batch.
+void totalNfRef(CachedView &v)
+{
+    CachedView *item = v.master();
+    const QString total = QStringLiteral("NFREF_TOTAL_QTDE");
+    if (!item || item->isEmpty() || v.inBatch() || !item->currentInDatabase()) {
+        if (item && !item->isEmpty()) {
+            double soma = 0;
+            const int f = v.fieldIndex(QStringLiteral("QTDE_MED_ESTATISTICA"));
+            for (const db::RowPtr &r : v.allRows())
+                soma += v.rowValue(*r, f).toDouble();
+            if (item->value(total).isNull() || item->value(total).toDouble() != soma) {
+                if (item->state() == State::Browsing)
+                    item->edit();
+                item->setValue(total, soma);
+            }
+        }
+        gravarAcima(v);
+        return;
+    }
+    gravarAcima(v);
+    if (v.hasPendingChanges() || item->hasPendingChanges() || item->state() != State::Browsing)
+        return; // refused on the way: the rows as held stay as they are
+    const QVariantList chave{item->value(QStringLiteral("COD_PROCESSO")), item->value(QStringLiteral("COD_PROCESSO_DUE")),
+                             item->value(QStringLiteral("COD_DUE_ITEM"))};
+    v.connection().executeDirect(
+        QStringLiteral("update PROCESSO_DUE_ITEM i set i.NFREF_TOTAL_QTDE = "
+                       "(select coalesce(sum(r.QTDE_MED_ESTATISTICA), 0) from PROCESSO_DUE_ITEM_NF_REF r "
+                       "where r.COD_PROCESSO = i.COD_PROCESSO and r.COD_PROCESSO_DUE = i.COD_PROCESSO_DUE "
+                       "and r.COD_PROCESSO_DUE_ITEM = i.COD_DUE_ITEM) "
+                       "where i.COD_PROCESSO = ? and i.COD_PROCESSO_DUE = ? and i.COD_DUE_ITEM = ?"),
+        chave);
+    item->reloadRow(item->currentRow());
+}
+
+void criarVisoesDue(TDM &dm)
+{
+    auto s = [](const char *texto) { return QString::fromLatin1(texto); };
+    auto nivel = [&](const char *tabela, CachedView *pai, const char *campoAninhado, const Vinculo &vinculo,
+                     const char *chave) {
+        return criarNivel(dm, {s(tabela), pai, s(campoAninhado), vinculo, s(chave)});
+    };
+
+    const Vinculo daDue{{s("COD_PROCESSO"), s("COD_PROCESSO")}, {s("COD_PROCESSO_DUE"), s("COD_DUE")}};
+    const Vinculo doItem{{s("COD_PROCESSO"), s("COD_PROCESSO")},
+                         {s("COD_PROCESSO_DUE"), s("COD_PROCESSO_DUE")},
+                         {s("COD_PROCESSO_DUE_ITEM"), s("COD_DUE_ITEM")}};
+
+    // The tree below the process follows the process view, so it is read for
+    // the processes that view opens; each level holds the children of its
+    // parent's current row, in key order.
+    dm.cdsProcesso_DUE = nivel("PROCESSO_DUE", dm.cdsProcesso, "sqlProcesso_DUE",
+                               {{s("COD_PROCESSO"), s("COD_PROCESSO")}}, "COD_DUE");
+    CachedView *due = dm.cdsProcesso_DUE;
+    dm.cdsProcesso_DUE_Item = nivel("PROCESSO_DUE_ITEM", due, "sqlProcesso_DUE_Item", daDue, "COD_DUE_ITEM");
+    CachedView *item = dm.cdsProcesso_DUE_Item;
+    dm.cdsProcesso_DUE_Capa_Item =
+        nivel("PROCESSO_DUE_CAPA_ITEM", due, "sqlProcesso_DUE_Capa_Item", daDue, "COD_DUE_CAPA_ITEM");
+    dm.cdsProcesso_DUE_Item_NF_Ref =
+        nivel("PROCESSO_DUE_ITEM_NF_REF", item, "sqlProcesso_DUE_Item_NF_Ref", doItem, "COD_DUE_ITEM_NF_REF");
+    dm.cdsProcesso_DUE_Item_NF_Compl =
+        nivel("PROCESSO_DUE_ITEM_NF_COMPL", item, "sqlProcesso_DUE_Item_NF_Compl", doItem, "COD_DUE_ITEM_NF_COMPL");
+    dm.cdsProcesso_DUE_Item_Drawback =
+        nivel("PROCESSO_DUE_ITEM_DRAWBACK", item, "sqlProcesso_DUE_Item_Drawback", doItem, "COD_DRAWBACK");
+    dm.cdsProcesso_DUE_Item_LPCO = nivel("PROCESSO_DUE_ITEM_LPCO", item, "sqlProcesso_DUE_Item_LPCO", doItem, "COD_LPCO");
+    dm.cdsProcesso_DUE_Item_Doc_Imp =
+        nivel("PROCESSO_DUE_ITEM_DOC_IMP", item, "sqlProcesso_DUE_Item_Doc_Imp", doItem, "COD_DOC_IMP");
+    dm.cdsProcesso_DUE_Item_Doc_Exp =
+        nivel("PROCESSO_DUE_ITEM_DOC_EXP", item, "sqlProcesso_DUE_Item_Doc_Exp", doItem, "COD_DOC_EXP");
+    dm.cdsProcesso_DUE_Item_Exp_Temp =
+        nivel("PROCESSO_DUE_ITEM_EXP_TEMP", item, "sqlProcesso_DUE_Item_Exp_Temp", doItem, "COD_EXP_TEMP");
+    dm.cdsProcesso_DUE_Item_Atributo =
+        nivel("PROCESSO_DUE_ITEM_ATRIBUTO", item, "sqlProcesso_DUE_Item_Atributo", doItem, "COD_ITEM_ATRIBUTO");
+    dm.cdsProcesso_DUE_Acompanhamento =
+        nivel("PROCESSO_DUE_ACOMPANHAMENTO", due, "sqlProcesso_DUE_Acompanhamento",
+              {{s("PROCESSO"), s("COD_PROCESSO")}, {s("DUE"), s("COD_DUE")}}, "COD_ACOMPANHAMENTO");
+    dm.cdsProcesso_DUE_Evento =
+        nivel("PROCESSO_DUE_EVENTO", dm.cdsProcesso_DUE_Acompanhamento, "sqlProcesso_DUE_Evento",
+              {{s("PROCESSO"), s("PROCESSO")}, {s("DUE"), s("DUE")}, {s("ACOMPANHAMENTO"), s("COD_ACOMPANHAMENTO")}},
+              "COD_EVENTO");
+
+    dm.cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
+    dm.cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
+
+    due->setLookupSource(s("DECLARANTE_CNPJ"), dm.cdsExportador);
+    due->setLookupSource(s("MOEDA_DESC"), dm.cdsMoeda);
+    item->setLookupSource(s("NFE_NCM_DESC"), dm.cdsNCM);
+    for (const char *campo : {"ME_COMERCIALIZACAO_DESC", "ME_COMERCIALIZACAO_SIGLA", "NCM_UNIDADE_MEDIDA_SIGLA",
+                              "NCM_UNIDADE_MEDIDA_DESC"})
+        item->setLookupSource(s(campo), dm.cdsUnidadeNCM);
+
+    // The commission is stored with every post of an item, so the window and
+    // the period report show the same value; while the item is edited it
+    // follows the value and the percentage as they are typed.
+    auto regrasNivel = item->beforePost;
+    item->beforePost = [regrasNivel](CachedView &v) {
+        regrasNivel(v);
+        atualizarComissao(v);
+    };
+    QObject::connect(item, &CachedView::rowChanged, &dm, [item] {
+        if (item->state() == State::Editing || item->state() == State::Inserting)
+            atualizarComissao(*item);
+    });
+
+    // Templates, read by REFERENCIA or CLIENTE (parameters of the same names).
+    dm.cdsPadrao_DUE = dm.criarVisao(s("PADRAO_DUE"), s("select * from PADRAO_DUE where REFERENCIA = :REFERENCIA or "
+                                                         "CLIENTE = :CLIENTE order by COD_PADRAO_DUE"));
+    dm.carimbarAlteracao(dm.cdsPadrao_DUE);
+    dm.chaveAoGravarNovo(dm.cdsPadrao_DUE, s("COD_PADRAO_DUE"));
+    dm.cdsPadrao_DUE->onNewRecord = [&dm](CachedView &v) { v.setValue(QStringLiteral("CRIACAO"), dm.relogio().stamp()); };
+    dm.gravarAoExcluir(dm.cdsPadrao_DUE);
+
+    // The DU-E code lists.
+    const struct {
+        db::CachedView *TDM::*visao;
+        const char *tabela;
+    } listas[] = {
+        {&TDM::cdsFormaExportacao, "TB_FORMA_EXPORTACAO"},
+        {&TDM::cdsSituacaoEspeciais, "TB_SITUACAO_ESPECIAL"},
+        {&TDM::cdsViaEspecialTransporte, "TB_VIA_ESPECIAL_TRANSPORTE"},
+        {&TDM::cdsPrioridadeCarga, "TB_PRIORIDADE_CARGA"},
+        {&TDM::cdsMotivoDispensaNF, "TB_MOTIVO_DISPENSA_NF"},
+        {&TDM::cdsOperacaoPosteriori, "TB_OPERACAO_POSTERIORI"},
+        {&TDM::cdsOperacaoEmbAntecipado, "TB_OPERACAO_EMB_ANTECIPADO"},
+        {&TDM::cdsOperacaoSitEspeciais, "TB_OPERACAO_SIT_ESPECIAIS"},
+        {&TDM::cdsTipoDocumentoFiscal, "TB_TIPO_DOCUMENTO_FISCAL"},
+    };
+    for (const auto &l : listas) {
+        CachedView *v = dm.criarVisao(s(l.tabela), QStringLiteral("select * from ") + s(l.tabela));
+        dm.gravarAoExcluir(v);
+        dm.*l.visao = v;
+    }
+
+    // Opened at start in the data module's order, each after the view it
+    // follows there.
+    dm.abrirNoInicioDepois(dm.cdsConfigUsuarios,
+                           {dm.cdsFormaExportacao, dm.cdsSituacaoEspeciais, dm.cdsViaEspecialTransporte,
+                            dm.cdsPrioridadeCarga, dm.cdsMotivoDispensaNF, dm.cdsOperacaoPosteriori,
+                            dm.cdsOperacaoEmbAntecipado, dm.cdsOperacaoSitEspeciais});
+    dm.abrirNoInicioDepois(dm.cdsNCM_Destaque, {dm.cdsTipoDocumentoFiscal});
+}
+
+} // namespace vestra::due
