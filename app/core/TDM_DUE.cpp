@@ -162,7 +162,7 @@ void TDM::criarVisoesDUE()
         for (const auto &par : std::as_const(vinculo))
             escopo << par.first;
         v->setKeyRule(campoChave, escopo);
-        v->beforePost = [this, vinculo, escopo](CachedView &view) {
+        v->beforePost.add([this, vinculo, escopo](CachedView &view) {
             if (view.state() == State::Inserting) {
                 CachedView &mestre = *view.master();
                 // A parent still being inserted gets its own key first.
@@ -177,9 +177,9 @@ void TDM::criarVisoesDUE()
                 view.setValue(kCriacao, m_clock.stamp());
             }
             view.setValue(kAlteracao, m_clock.stamp());
-        };
-        v->afterPost = &gravarAcima;
-        v->afterDelete = &gravarAcima;
+        });
+        v->afterPost.add(&gravarAcima);
+        v->afterDelete.add(&gravarAcima);
         return v;
     };
 
@@ -217,6 +217,8 @@ void TDM::criarVisoesDUE()
               {{s("PROCESSO"), s("PROCESSO")}, {s("DUE"), s("DUE")}, {s("ACOMPANHAMENTO"), s("COD_ACOMPANHAMENTO")}},
               "COD_EVENTO");
 
+    // The total is taken around the write up the tree (see totalNfRef), so
+    // it takes the level's place rather than following it.
     cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
     cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
@@ -230,11 +232,7 @@ void TDM::criarVisoesDUE()
     // The commission is stored with every post of an item, so the window and
     // the period report show the same value; while the item is edited it
     // follows the value and the percentage as they are typed.
-    auto regrasNivel = cdsProcesso_DUE_Item->beforePost;
-    cdsProcesso_DUE_Item->beforePost = [regrasNivel](CachedView &item) {
-        regrasNivel(item);
-        atualizarComissao(item);
-    };
+    cdsProcesso_DUE_Item->beforePost.add(&atualizarComissao);
     CachedView *item = cdsProcesso_DUE_Item;
     connect(item, &CachedView::rowChanged, this, [item] {
         if (item->state() == State::Editing || item->state() == State::Inserting)
@@ -245,7 +243,7 @@ void TDM::criarVisoesDUE()
                                              "CLIENTE = :CLIENTE order by COD_PADRAO_DUE"));
     carimbarAlteracao(cdsPadrao_DUE);
     chaveAoGravarNovo(cdsPadrao_DUE, s("COD_PADRAO_DUE"));
-    cdsPadrao_DUE->onNewRecord = [this](CachedView &v) { v.setValue(kCriacao, m_clock.stamp()); };
+    cdsPadrao_DUE->onNewRecord.add([this](CachedView &v) { v.setValue(kCriacao, m_clock.stamp()); });
     gravarAoExcluir(cdsPadrao_DUE);
 
     cdsFormaExportacao = criar(s("TB_FORMA_EXPORTACAO"), s("select * from TB_FORMA_EXPORTACAO"));
