@@ -61,7 +61,7 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
         escopo << par.first;
     v->setKeyRule(nivel.chave, escopo);
     const Vinculo vinculo = nivel.vinculo;
-    v->beforePost = [&dm, vinculo, escopo](CachedView &view) {
+    v->beforePost.add([&dm, vinculo, escopo](CachedView &view) {
         if (view.state() == State::Inserting) {
             CachedView &mestre = *view.master();
             // A parent still being inserted gets its own key first.
@@ -76,9 +76,9 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
             view.setValue(kCriacao, dm.relogio().stamp());
         }
         view.setValue(kAlteracao, dm.relogio().stamp());
-    };
-    v->afterPost = &gravarAcima;
-    v->afterDelete = &gravarAcima;
+    });
+    v->afterPost.add(&gravarAcima);
+    v->afterDelete.add(&gravarAcima);
     return v;
 }
 

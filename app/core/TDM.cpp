@@ -77,24 +77,21 @@ void TDM::abrirNoInicioDepois(CachedView *anterior, std::initializer_list<Cached
 void TDM::chaveAoInserir(CachedView *v, const QString &campo)
 {
     v->setKeyRule(campo);
-    v->onNewRecord = [campo](CachedView &view) { view.assignKey(); };
+    v->onNewRecord.add([](CachedView &view) { view.assignKey(); });
 }
 
 void TDM::chaveAoGravarNovo(CachedView *v, const QString &campo)
 {
     v->setKeyRule(campo);
-    auto anterior = v->beforePost;
-    v->beforePost = [anterior](CachedView &view) {
-        if (anterior)
-            anterior(view);
+    v->beforePost.add([](CachedView &view) {
         if (view.state() == CachedView::State::Inserting)
             view.assignKey();
-    };
+    });
 }
 
 void TDM::carimbarAlteracao(CachedView *v)
 {
-    v->beforePost = [this](CachedView &view) { view.setValue(QStringLiteral("ALTERACAO"), m_clock.stamp()); };
+    v->beforePost.add([this](CachedView &view) { view.setValue(QStringLiteral("ALTERACAO"), m_clock.stamp()); });
 }
 
 void TDM::gravarSeHouverPendentes(CachedView &v)
@@ -105,8 +102,8 @@ void TDM::gravarSeHouverPendentes(CachedView &v)
 
 void TDM::gravarAoExcluir(CachedView *v)
 {
-    v->afterPost = &TDM::gravarSeHouverPendentes;
-    v->afterDelete = [](CachedView &view) { view.applyUpdates(); };
+    v->afterPost.add(&TDM::gravarSeHouverPendentes);
+    v->afterDelete.add([](CachedView &view) { view.applyUpdates(); });
 }
 
 TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent)
@@ -146,10 +143,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
 
     // Handlers: new keys, stamps and write-back.
     chaveAoInserir(cdsProcesso, QStringLiteral("COD_PROCESSO"));
-    cdsProcesso->onNewRecord = [this](CachedView &v) {
-        v.assignKey();
-        v.setValue(QStringLiteral("DATA"), m_clock.today());
-    };
+    cdsProcesso->onNewRecord.add([this](CachedView &v) { v.setValue(QStringLiteral("DATA"), m_clock.today()); });
     carimbarAlteracao(cdsProcesso);
     gravarAoExcluir(cdsProcesso);
 
@@ -172,7 +166,7 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
     gravarAoExcluir(cdsDespachante);
 
     chaveAoGravarNovo(cdsConfiguracao, QStringLiteral("NR_SERIE"));
-    cdsConfiguracao->afterPost = &TDM::gravarSeHouverPendentes;
+    cdsConfiguracao->afterPost.add(&TDM::gravarSeHouverPendentes);
 
     chaveAoGravarNovo(cdsConfiguracoesCertificado, QStringLiteral("COD_CONFIGURACOES_CERT"));
     gravarAoExcluir(cdsConfiguracoesCertificado);
@@ -182,18 +176,18 @@ TDM::TDM(const db::ConnectionParams &params, const Clock &clock, QObject *parent
         gravarAoExcluir(v);
     }
 
-    cdsUsuarioPermissao->beforePost = [this](CachedView &v) {
+    cdsUsuarioPermissao->beforePost.add([this](CachedView &v) {
         if (v.state() == CachedView::State::Inserting)
             v.setValue(QStringLiteral("USUARIOS"), cdsConfigUsuarios->value(QStringLiteral("CODIGO")));
-    };
+    });
     chaveAoGravarNovo(cdsUsuarioPermissao, QStringLiteral("COD_PERMISSAO"));
-    gravarAoExcluir(cdsUsuarioPermissao);
     // Rights of a user still being inserted wait for the user's own post,
     // which writes them with it.
-    cdsUsuarioPermissao->afterPost = [this](CachedView &v) {
+    cdsUsuarioPermissao->afterPost.add([this](CachedView &v) {
         if (cdsConfigUsuarios->state() != CachedView::State::Inserting)
             gravarSeHouverPendentes(v);
-    };
+    });
+    cdsUsuarioPermissao->afterDelete.add([](CachedView &view) { view.applyUpdates(); });
 
     chaveAoInserir(cdsSiscomex, QStringLiteral("COD_SISCOMEX"));
     gravarAoExcluir(cdsSiscomex);

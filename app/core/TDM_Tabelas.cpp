@@ -55,11 +55,11 @@ void TDM::criarVisoesTabelas()
     // A unit keeps the code typed for it; an empty, zero or negative code
     // takes the next one when the row is posted.
     cdsUnidadeNCM->setKeyRule(s("CODIGO"));
-    cdsUnidadeNCM->beforePost = [](CachedView &v) {
+    cdsUnidadeNCM->beforePost.add([](CachedView &v) {
         const QVariant codigo = v.value(QStringLiteral("CODIGO"));
         if (!codigo.isValid() || codigo.isNull() || codigo.toInt() <= 0)
             v.assignKey();
-    };
+    });
 
     // A link's row is keyed when it is first posted. Adding or removing one
     // puts the CFOP row into editing; when nothing of the CFOP itself changed
@@ -70,8 +70,8 @@ void TDM::criarVisoesTabelas()
         if (cdsCFOP->state() == CachedView::State::Editing && !cdsCFOP->isModified())
             cdsCFOP->cancel();
     };
-    cdsCFOP_Enquadramento->afterPost = gravarVinculo;
-    cdsCFOP_Enquadramento->afterDelete = gravarVinculo;
+    cdsCFOP_Enquadramento->afterPost.add(gravarVinculo);
+    cdsCFOP_Enquadramento->afterDelete.add(gravarVinculo);
 
     // Opened at start in the data module's order, each after the view it
     // follows there.

@@ -113,6 +113,8 @@ void criarVisoesDue(TDM &dm)
               {{s("PROCESSO"), s("PROCESSO")}, {s("DUE"), s("DUE")}, {s("ACOMPANHAMENTO"), s("COD_ACOMPANHAMENTO")}},
               "COD_EVENTO");
 
+    // The total is taken around the write up the tree (see totalNfRef), so
+    // it takes the level's place rather than following it.
     dm.cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
     dm.cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
@@ -126,11 +128,7 @@ void criarVisoesDue(TDM &dm)
     // The commission is stored with every post of an item, so the window and
     // the period report show the same value; while the item is edited it
     // follows the value and the percentage as they are typed.
-    auto regrasNivel = item->beforePost;
-    item->beforePost = [regrasNivel](CachedView &v) {
-        regrasNivel(v);
-        atualizarComissao(v);
-    };
+    item->beforePost.add(&atualizarComissao);
     QObject::connect(item, &CachedView::rowChanged, &dm, [item] {
         if (item->state() == State::Editing || item->state() == State::Inserting)
             atualizarComissao(*item);
@@ -141,7 +139,8 @@ void criarVisoesDue(TDM &dm)
                                                          "CLIENTE = :CLIENTE order by COD_PADRAO_DUE"));
     dm.carimbarAlteracao(dm.cdsPadrao_DUE);
     dm.chaveAoGravarNovo(dm.cdsPadrao_DUE, s("COD_PADRAO_DUE"));
-    dm.cdsPadrao_DUE->onNewRecord = [&dm](CachedView &v) { v.setValue(QStringLiteral("CRIACAO"), dm.relogio().stamp()); };
+    dm.cdsPadrao_DUE->onNewRecord.add(
+        [&dm](CachedView &v) { v.setValue(QStringLiteral("CRIACAO"), dm.relogio().stamp()); });
     dm.gravarAoExcluir(dm.cdsPadrao_DUE);
 
     // The DU-E code lists.

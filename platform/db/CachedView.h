@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vestra::db {
 
@@ -57,6 +58,38 @@ struct RowSet {
     QVector<RowPtr> rows;
 };
 
+// The handlers of one event of a view, run in the order they were added, so
+// that each rule adds its own step instead of wrapping the one before it.
+// Assigning a single handler replaces the list (nullptr empties it).
+class Handlers {
+public:
+    using Handler = std::function<void(CachedView &)>;
+
+    void add(Handler handler)
+    {
+        if (handler)
+            m_handlers.push_back(std::move(handler));
+    }
+    Handlers &operator=(Handler handler)
+    {
+        m_handlers.clear();
+        add(std::move(handler));
+        return *this;
+    }
+    void clear() { m_handlers.clear(); }
+    bool isEmpty() const { return m_handlers.empty(); }
+    explicit operator bool() const { return !m_handlers.empty(); }
+    // A handler added while the list runs runs too, after the others.
+    void operator()(CachedView &view) const
+    {
+        for (std::size_t i = 0; i < m_handlers.size(); ++i)
+            m_handlers[i](view);
+    }
+
+private:
+    std::vector<Handler> m_handlers;
+};
+
 // A change waiting to be written back.
 struct PendingChange {
     enum class Kind { Insert, Update, Delete };
@@ -87,7 +120,7 @@ public:
     // What to do with pending changes before close(), refresh() or a reopen.
     enum class PendingAction { Write, Discard, Stay };
     using PendingPrompt = std::function<PendingAction(CachedView &view, const QList<PendingChange> &changes)>;
-    using Handler = std::function<void(CachedView &)>;
+    using Handler = Handlers::Handler;
     using Calculation = std::function<QVariant(const CachedView &, const Row &)>;
 
     // table may be empty for a read-only view over a statement.
@@ -130,10 +163,13 @@ public:
     void assignKey();
     int nextKeyValue() const;
 
-    Handler onNewRecord;
-    Handler beforePost;
-    Handler afterPost;
-    Handler afterDelete;
+    // Run on these events, each list in order: a new row (inserted or
+    // appended, before anything is typed), before and after a post, after a
+    // delete.
+    Handlers onNewRecord;
+    Handlers beforePost;
+    Handlers afterPost;
+    Handlers afterDelete;
 
     // The column compared on update and delete to tell that nobody changed
     // the row since it was read; "ALTERACAO" when the view has it. Empty:
