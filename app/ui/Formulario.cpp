@@ -23,6 +23,10 @@ Formulario &Formulario::linha(std::initializer_list<Celula> celulas)
             if (c.rotuloCriado)
                 *c.rotuloCriado = rotulo;
         }
+        // The field columns share the width, so a field beside a wide one
+        // keeps room for its whole value.
+        if (!c.rotulo.isEmpty())
+            m_grade->setColumnStretch(coluna, 1);
         if (c.campo)
             m_grade->addWidget(c.campo, m_linha, coluna, 1, c.colunas);
         else if (c.layout)

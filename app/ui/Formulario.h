@@ -4,7 +4,8 @@
 // it names (the caption's buddy, so its "&" shortcut reaches the field). The
 // grid is laid out in pairs of columns, caption then field; a field may span
 // further pairs, and a cell without caption puts its field (a group box) in
-// the caption's column too.
+// the caption's column too. The columns that hold fields share the width
+// equally; captions take what they need.
 
 #include <QString>
 

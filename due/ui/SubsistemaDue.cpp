@@ -1,6 +1,8 @@
 #include "due/ui/SubsistemaDue.h"
 
 #include "app/core/TDM.h"
+#include "app/ui/AbrirJanela.h"
+#include "due/core/PadraoDue.h"
 #include "due/ui/AcoesDue.h"
 #include "due/ui/AcoesTabelasDue.h"
 #include "due/ui/TfrmDUE.h"

@@ -41,6 +41,7 @@ TEST_F(Menu, EveryActionKeyNamesAMenuEntry)
     for (auto it = acoes.cbegin(); it != acoes.cend(); ++it) {
         QAction *entrada = principal.item(it.key());
         ASSERT_TRUE(entrada) << it.key().toStdString();
+        entrada->setVisible(true); // entries shown later (rights, sibling programs) are hidden until then
         EXPECT_TRUE(entrada->isEnabled()) << it.key().toStdString();
     }
 

@@ -152,6 +152,9 @@ void ligarCampoMascara(QLineEdit *edit, db::CachedView &visao, const QString &ca
 {
     const QString m = mascara.isEmpty() ? visao.field(campo).editMask : mascara;
     edit->setInputMask(mascaraQt(m));
+    // Wide enough for the whole mask filled in (digits, the usual content).
+    edit->setMinimumWidth(
+        edit->fontMetrics().horizontalAdvance(QString(edit->displayText().size(), QLatin1Char('0'))) + 16);
     const bool guardar = mascaraGuardaLiterais(m);
     acompanharLinha(edit, visao, [edit, &visao, campo, guardar] {
         if (edit->hasFocus() && edit->isModified())
