@@ -14,7 +14,6 @@
 #include "platform/db/CachedView.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
