@@ -214,7 +214,7 @@ QVector<TabelaDef> tabelasDue()
     t.append(subRegistro("PROCESSO_DUE_ITEM_DRAWBACK", "cdsProcesso_DUE_Item_Drawback", "COD_DRAWBACK", {
         col("TIPO", T, 4),
         col("CNPJ", T, 15),
-        col("NCM", I),
+        col("NCM", T, 8),
         col("ATO_CONCESSORIO", T, 11),
         col("ITEM_ATO_CONCESSORIO", T, 3),
         formatado("QUANTIDADE", kPeso),

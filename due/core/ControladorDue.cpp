@@ -4,10 +4,12 @@
 #include "app/core/TDM.h"
 #include "app/core/Texto.h"
 #include "due/core/ListasDue.h"
+#include "due/core/Ncm.h"
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QUrlQuery>
 
@@ -783,6 +785,12 @@ bool ControladorDue::salvarPainel(Painel painel, const Entradas &entradas)
                     t = !codigo.isEmpty() ? codigo : (legendaDrawback(t).isEmpty() ? QString() : t);
                 } else if (painel == Painel::Drawback && coluna == u"CNPJ"_s) {
                     t = SomenteAlfanumericos(t);
+                } else if (painel == Painel::Drawback && coluna == u"NCM"_s) {
+                    // Eight digits, the leading zero kept.
+                    const std::optional<QString> ncm = due::ncmOitoDigitos(t);
+                    if (!ncm)
+                        throw db::DbError(u"\"%1\" não é uma NCM válida: informe os oito dígitos."_s.arg(t));
+                    t = *ncm;
                 }
                 valor = t.isEmpty() ? QVariant() : QVariant(t);
             }

@@ -2,6 +2,7 @@
 
 #include "app/core/TDM.h"
 #include "due/core/NFeTemp.h"
+#include "due/core/Ncm.h"
 #include "due/core/PercursoItens.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
@@ -238,11 +239,10 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
             return *v == 0.0 ? QVariant() : QVariant(*v);
         };
         apagarTodas(drawback);
-        bool ncmNumero = false;
-        const int ncmInt = ncm.toInt(&ncmNumero);
+        const std::optional<QString> ncmTexto = due::ncmOitoDigitos(ncm);
         novaLinha(drawback, {{QStringLiteral("TIPO"), d->tipo},
                              {QStringLiteral("CNPJ"), d->cnpj.trimmed().isEmpty() ? cnpjDeclarante : d->cnpj},
-                             {QStringLiteral("NCM"), ncmNumero ? QVariant(ncmInt) : QVariant()},
+                             {QStringLiteral("NCM"), ncmTexto && !ncmTexto->isEmpty() ? QVariant(*ncmTexto) : QVariant()},
                              {QStringLiteral("ATO_CONCESSORIO"), d->atoConcessorio},
                              {QStringLiteral("ITEM_ATO_CONCESSORIO"), d->itemAtoConcessorio},
                              {QStringLiteral("QUANTIDADE"), it.value(QStringLiteral("QUANTIDADE_ME"))},

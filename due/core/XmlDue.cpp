@@ -341,7 +341,7 @@ private:
             m_w.elemento("ValueWithExchangeCoverAmount", dois(d.valorReComCobertura));
         if (d.valorReSemCobertura)
             m_w.elemento("ValueWithoutExchangeCoverAmount", dois(d.valorReSemCobertura));
-        m_w.elemento("DrawbackHsClassification", inteiro(d.ncm));
+        m_w.elemento("DrawbackHsClassification", d.ncm);
         m_w.elemento("DrawbackRecipientId", d.cnpj);
         m_w.fechar();
         if (d.tipo.isEmpty())
@@ -354,7 +354,7 @@ private:
             problema(QStringLiteral("Quantidade drawback não preenchido"));
         if (!d.valorReComCobertura && !d.valorReSemCobertura)
             problema(QStringLiteral("Valor c/ cobertura e/ou s/ cobertura do drawback não preenchido"));
-        if (!d.ncm)
+        if (d.ncm.isEmpty())
             problema(QStringLiteral("NCM do drawback não preenchido"));
         if (d.cnpj.isEmpty())
             problema(QStringLiteral("CNPJ do drawback não preenchido"));

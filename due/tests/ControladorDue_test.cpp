@@ -326,10 +326,17 @@ TEST_F(Controlador, PanelsWriteCodesAndLoadCaptions)
                                                    {u"ATO_CONCESSORIO"_s, u"20240000001"_s},
                                                    {u"QUANTIDADE"_s, 3.0}}));
     EXPECT_EQ(valor(u"select TIPO || '|' || CNPJ || '|' || NCM from PROCESSO_DUE_ITEM_DRAWBACK"_s).toString(),
-              u"DSG|12345678000195|9011110"_s);
+              u"DSG|12345678000195|09011110"_s);
     const auto drawback = c->alterarPainel(Painel::Drawback);
     ASSERT_TRUE(drawback);
     EXPECT_EQ(drawback->value(u"TIPO"_s).toString(), u"Suspensão Genérico"_s);
+    EXPECT_EQ(drawback->value(u"NCM"_s).toString(), u"09011110"_s); // shown with its leading zero
+    // An NCM typed without its zero gets it back; one that is no NCM is named.
+    ASSERT_TRUE(c->salvarPainel(Painel::Drawback, {{u"NCM"_s, u"9011110"_s}}));
+    EXPECT_EQ(valor(u"select NCM from PROCESSO_DUE_ITEM_DRAWBACK"_s).toString(), u"09011110"_s);
+    ASSERT_TRUE(c->alterarPainel(Painel::Drawback));
+    prompts.mensagem(u"\"0901x\" não é uma NCM válida"_s);
+    EXPECT_FALSE(c->salvarPainel(Painel::Drawback, {{u"NCM"_s, u"0901x"_s}}));
     c->visaoPainel(Painel::Drawback).cancel();
 
     // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as text.

@@ -1067,7 +1067,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         nome = "Drawback";
         defs = {{"TIPO", "Tipo", Lista},
                 {"CNPJ", "CNPJ", Texto},
-                {"NCM", "NCM", Numero},
+                {"NCM", "NCM", Texto},
                 {"ATO_CONCESSORIO", "Ato concessório", Texto},
                 {"ITEM_ATO_CONCESSORIO", "Item do ato", Texto},
                 {"VALOR_RE_COM_COBERTURA", "Valor c/ cobertura", Numero},
