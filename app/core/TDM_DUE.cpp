@@ -220,7 +220,13 @@ void TDM::criarVisoesDUE()
     cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
     cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
-    cdsProcesso_DUE->setLookupSource(s("DECLARANTE_CNPJ"), cdsExportador);
+    cdsProcesso_DUE->setLookupSource(s("DECLARANTE_CNPJ_CADASTRO"), cdsExportador);
+    cdsProcesso_DUE->setLookupSource(s("DECLARANTE_CPF_CADASTRO"), cdsExportador);
+    cdsProcesso_DUE->setCalculation(s("DECLARANTE_CNPJ"), [](const CachedView &v, const db::Row &r) -> QVariant {
+        const QString n = v.rowValue(r, v.fieldIndex(QStringLiteral("DECLARANTE_CNPJ_CADASTRO"))).toString().trimmed()
+                          + v.rowValue(r, v.fieldIndex(QStringLiteral("DECLARANTE_CPF_CADASTRO"))).toString().trimmed();
+        return n.isEmpty() ? QVariant() : QVariant(n);
+    });
     cdsProcesso_DUE->setLookupSource(s("MOEDA_DESC"), cdsMoeda);
     cdsProcesso_DUE_Item->setLookupSource(s("NFE_NCM_DESC"), cdsNCM);
     for (const char *campo : {"ME_COMERCIALIZACAO_DESC", "ME_COMERCIALIZACAO_SIGLA", "NCM_UNIDADE_MEDIDA_SIGLA",

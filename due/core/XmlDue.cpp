@@ -519,7 +519,7 @@ private:
         m_w.elemento("ID", item.chaveNfe);
         m_w.elemento("TypeCode", "388");
         m_w.abrir("Submitter");
-        m_w.elemento("ID", m_due.exportador ? m_due.exportador->cnpj : QString());
+        m_w.elemento("ID", m_due.exportador ? m_due.exportador->cnpj + m_due.exportador->cpf : QString());
         m_w.fechar();
         for (const NfReferenciada &r : item.nfReferenciadas)
             faturaReferenciada(r.chave, "REM");
@@ -550,7 +550,7 @@ private:
         if (const auto &exp = m_due.exportador) {
             m_w.abrir("Exporter");
             m_w.elemento("Name", exp->nome);
-            m_w.elemento("ID", exp->cnpj);
+            m_w.elemento("ID", exp->cnpj + exp->cpf);
             m_w.abrir("Address");
             if (exp->paisSigla)
                 m_w.elemento("CountryCode", *exp->paisSigla);
