@@ -819,10 +819,10 @@ void ControladorDue::irParaItem()
     CachedView &it = item();
     if (!carregado() || !it.isOpen() || it.isEmpty() || it.state() != State::Browsing)
         return;
-    const auto resposta = m_prompts.entrada(u"Item"_s, u"Informe o item:"_s);
-    if (!resposta || resposta->trimmed().isEmpty())
+    const auto resposta = m_prompts.entradaInteiro(u"Item"_s, u"Informe o item:"_s);
+    if (!resposta || !*resposta)
         return;
-    const int linha = linhaCom(it, u"COD_DUE_ITEM"_s, *resposta);
+    const int linha = linhaCom(it, u"COD_DUE_ITEM"_s, QString::number(**resposta));
     if (linha >= 0)
         it.setCurrentIndex(linha);
 }
@@ -939,15 +939,21 @@ void ControladorDue::procurarNoPainel(Painel painel, const QString &coluna)
     const int f = v.fieldIndex(c);
     if (f < 0)
         return;
-    const auto resposta = m_prompts.entrada(u"Procurar"_s, rotulo);
-    if (!resposta || resposta->trimmed().isEmpty())
-        return;
-    const QString procurado = resposta->trimmed();
     const bool numero = v.field(c).type == db::FieldType::Double || v.field(c).type == db::FieldType::Integer;
-    bool ok = false;
-    const double n = QString(procurado).replace(u',', u'.').toDouble(&ok);
-    if (numero && !ok)
-        return;
+    QString procurado;
+    double n = 0;
+    if (numero) {
+        // Under the one decimal rule: "1.500" is refused, not read as 1.5.
+        const auto r = m_prompts.entradaNumero(u"Procurar"_s, rotulo);
+        if (!r || !r->valor)
+            return;
+        n = *r->valor;
+    } else {
+        const auto resposta = m_prompts.entrada(u"Procurar"_s, rotulo);
+        if (!resposta || resposta->trimmed().isEmpty())
+            return;
+        procurado = resposta->trimmed();
+    }
     if (editando(v))
         v.post();
     for (int r = 0; r < v.recordCount(); ++r) {

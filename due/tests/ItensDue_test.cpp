@@ -27,7 +27,8 @@ TEST_F(ItensDue, ANewRateRecomputesTheSelectedItemsAndCanBeLeft)
     EXPECT_FALSE(recalcularComNovaTaxa(*ctx, {1}));
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_LE").toDouble(), 1.0);
 
-    prompts.digitar("Taxa|", "0").digitar("Taxa|", "-1").digitar("Taxa|", "abc").digitar("Taxa|", "5,3");
+    prompts.digitar("Taxa|", "0").digitar("Taxa|", "-1").digitar("Taxa|", "abc").mensagem("\"abc\" não é um número válido")
+        .digitar("Taxa|", "5,3");
     EXPECT_TRUE(recalcularComNovaTaxa(*ctx, {1}));
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_LE").toDouble(), 188.68);
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_CV").toDouble(), 188.68);
