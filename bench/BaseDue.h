@@ -60,7 +60,7 @@ struct DueDb {
         db::Statement drawback(tx, QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM_DRAWBACK (%1, COD_DRAWBACK, TIPO, CNPJ, "
                                                   "NCM, ATO_CONCESSORIO, ITEM_ATO_CONCESSORIO, QUANTIDADE, "
                                                   "VALOR_RE_COM_COBERTURA, CRIACAO, ALTERACAO) VALUES (1, 1, ?, 1, 'AC', "
-                                                  "'12345678000195', 812, '20260001234', '001', ?, ?, %2")
+                                                  "'12345678000195', '00000812', '20260001234', '001', ?, ?, %2")
                                        .arg(chaveItem, fim));
         db::Statement lpco(tx, QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM_LPCO (%1, COD_LPCO, LPCO, CRIACAO, "
                                               "ALTERACAO) VALUES (1, 1, ?, 1, 'E2600001234', %2")

@@ -26,6 +26,13 @@ FieldDef chave(const char *name)
     return col(name, I, 0, true);
 }
 
+FieldDef calculado(const char *name, FieldType tipo, int tamanho)
+{
+    FieldDef f = col(name, tipo, tamanho);
+    f.kind = FieldKind::Calculated;
+    return f;
+}
+
 FieldDef formatado(const char *name, const QString &formato)
 {
     FieldDef f = col(name, D);
@@ -68,7 +75,12 @@ QVector<TabelaDef> tabelasDue()
         chave("COD_PROCESSO"),
         chave("COD_DUE"),
         col("DECLARANTE", I),
-        lookup("DECLARANTE_CNPJ", T, 14, "DECLARANTE", "EXPORTADOR", "CODIGO_EXPORTADOR", "CNPJ"),
+        // The declarant's number: its CNPJ followed by its CPF, so an exporter
+        // registered by CPF has one too (calculated by the data module from
+        // the two looked-up columns).
+        calculado("DECLARANTE_CNPJ", T, 14),
+        lookup("DECLARANTE_CNPJ_CADASTRO", T, 14, "DECLARANTE", "EXPORTADOR", "CODIGO_EXPORTADOR", "CNPJ"),
+        lookup("DECLARANTE_CPF_CADASTRO", T, 11, "DECLARANTE", "EXPORTADOR", "CODIGO_EXPORTADOR", "CPF"),
         col("UNIDADE_DESPACHO", T, 7),
         col("UNIDADE_DESPACHO_ALFANDEGADO", T, 3),
         col("UNIDADE_DESPACHO_RECINTO", T, 7),
@@ -214,7 +226,7 @@ QVector<TabelaDef> tabelasDue()
     t.append(subRegistro("PROCESSO_DUE_ITEM_DRAWBACK", "cdsProcesso_DUE_Item_Drawback", "COD_DRAWBACK", {
         col("TIPO", T, 4),
         col("CNPJ", T, 15),
-        col("NCM", I),
+        col("NCM", T, 8),
         col("ATO_CONCESSORIO", T, 11),
         col("ITEM_ATO_CONCESSORIO", T, 3),
         formatado("QUANTIDADE", kPeso),

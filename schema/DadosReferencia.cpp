@@ -3,6 +3,7 @@
 #include "platform/io/Csv.h"
 #include "schema/Catalogo.h"
 
+#include <QDate>
 #include <QFile>
 #include <QHash>
 
@@ -274,6 +275,24 @@ QMap<QString, int> carregarDadosReferencia(db::Connection &conexao)
     for (const QStringList &c : linhasCsv(u"moedas_bacen_2015.csv"_s, Codificacao::Windows1252))
         linhas << QVariantList{c.value(0).toInt(), textoOuNulo(c.value(1)), textoOuNulo(c.value(2))};
     g.gravar(u"TB_MOEDA"_s, {u"CODIGO"_s, u"DESCRICAO"_s, u"SIMBOLO"_s}, linhas);
+
+    // Customs premises in force; the public table links none to its unit.
+    linhas.clear();
+    for (const QStringList &c : linhasCsv(u"recintos_aduaneiros.csv"_s, Codificacao::Utf8))
+        linhas << QVariantList{c.value(0).trimmed(), textoOuNulo(c.value(1))};
+    g.gravar(u"TB_RECINTO"_s, {u"CODIGO"_s, u"DESCRICAO"_s}, linhas);
+
+    // Enquadramentos, the closed ones kept (stored declarations use them)
+    // with the day they closed; the source writes "#" for quotes.
+    linhas.clear();
+    for (const QStringList &c : linhasCsv(u"enquadramentos.csv"_s, Codificacao::Utf8)) {
+        QString descricao = c.value(1).trimmed().replace(u'#', u'"');
+        const QDate fim = QDate::fromString(c.value(5).trimmed(), Qt::ISODate);
+        if (fim.isValid())
+            descricao += u" (encerrado em %1)"_s.arg(fim.toString(u"dd/MM/yyyy"_s));
+        linhas << QVariantList{c.value(0).trimmed(), textoOuNulo(descricao)};
+    }
+    g.gravar(u"TB_ENQUADRAMENTO"_s, {u"CODIGO"_s, u"DESCRICAO"_s}, linhas);
 
     const struct {
         const char *arquivo;

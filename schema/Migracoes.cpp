@@ -21,6 +21,7 @@ const char *const kScripts[] = {
     ":/schema/sql/007_indices_log.sql",
     ":/schema/sql/008_registro_cliente.sql",
     ":/schema/sql/009_due.sql",
+    ":/schema/sql/010_drawback_ncm_texto.sql",
 };
 
 QString lerScript(const char *path)

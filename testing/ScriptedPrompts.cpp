@@ -75,8 +75,9 @@ Botao ScriptedPrompts::mensagem(Icone icone, const QString &titulo, const QStrin
     return e->botao;
 }
 
-std::optional<QString> ScriptedPrompts::entrada(const QString &titulo, const QString &rotulo, const QString &, bool)
+std::optional<QString> ScriptedPrompts::entrada(const QString &titulo, const QString &rotulo, const QString &valor, bool)
 {
+    m_propostos << valor;
     const Esperado *e = proximo(Tipo::Entrada, titulo + QLatin1Char('|') + rotulo);
     return e ? e->texto : std::nullopt;
 }

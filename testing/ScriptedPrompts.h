@@ -51,6 +51,8 @@ public:
     bool atendido() const { return m_fila.empty(); }
     // Text of every prompt shown, in order; message boxes as "título|texto".
     const QStringList &vistos() const { return m_vistos; }
+    // The value each input box was opened with (its proposal), in order.
+    const QStringList &propostos() const { return m_propostos; }
     // Icon of the last message box.
     Icone ultimoIcone() const { return m_ultimoIcone; }
 
@@ -77,6 +79,7 @@ private:
     std::deque<Esperado> m_fila;
     Esperado m_atual;
     QStringList m_vistos;
+    QStringList m_propostos;
     Icone m_ultimoIcone = Icone::Nenhum;
     std::vector<std::shared_ptr<ProgressoVisto>> m_progressos;
     int m_cancelarApos = -1;

@@ -117,8 +117,9 @@ struct Ambiente {
     }
 };
 
-// Applies the plan unless the command was cancelled (or made nothing) and
-// opens the register windows for what it added.
+// Applies the plan unless the command was cancelled (or made nothing), shows
+// what the user should check, and opens the register windows for what it
+// added, each on its own new row.
 ResultadoNFe concluir(ContextoNFe &ctx, PlanoNFe plano, bool aplicarCancelado = false)
 {
     ResultadoNFe r;
@@ -127,12 +128,24 @@ ResultadoNFe concluir(ContextoNFe &ctx, PlanoNFe plano, bool aplicarCancelado = 
         return r;
     aplicarPlanoNFe(ctx.dm, r.plano, &r);
     r.gravado = true;
-    if (ctx.completarExportador)
-        for (int c : std::as_const(r.exportadoresNovos))
-            ctx.completarExportador(c);
-    if (ctx.completarImportador)
-        for (int c : std::as_const(r.importadoresNovos))
-            ctx.completarImportador(c);
+    if (!r.plano.avisos.isEmpty()) {
+        const QString texto = QStringLiteral("%1 item(ns) importado(s). Verifique:\r- ").arg(r.plano.itens.size())
+                              + r.plano.avisos.join(QStringLiteral("\r- "));
+        r.plano.perguntas << QStringLiteral("Resumo da importação|") + texto;
+        ctx.prompts.mensagem(Icone::Aviso, QStringLiteral("Resumo da importação"), texto);
+    }
+    auto completar = [](CachedView *v, const QString &chave, const QVector<int> &codigos,
+                        const std::function<void(int)> &abrir) {
+        if (!abrir || !v)
+            return;
+        for (int c : codigos) {
+            // The register window shows the view's current row.
+            v->locate(chave, c);
+            abrir(c);
+        }
+    };
+    completar(ctx.dm.cdsExportador, QStringLiteral("CODIGO_EXPORTADOR"), r.exportadoresNovos, ctx.completarExportador);
+    completar(ctx.dm.cdsImportador, QStringLiteral("CODIGO_IMPORTADOR"), r.importadoresNovos, ctx.completarImportador);
     return r;
 }
 
@@ -152,6 +165,8 @@ RetratoDueNFe retratoDueNFe(TDM &dm)
     r.moeda = opcional("MOEDA");
     r.totalLe = due.value(QStringLiteral("TOTAL_LE")).toDouble();
     r.totalCv = due.value(QStringLiteral("TOTAL_CV")).toDouble();
+    if (!due.isNull(QStringLiteral("TAXA")))
+        r.taxa = due.value(QStringLiteral("TAXA")).toDouble();
 
     CachedView &capa = *dm.cdsProcesso_DUE_Capa_Item;
     if (!capa.isEmpty()) {
@@ -176,6 +191,8 @@ RetratoDueNFe retratoDueNFe(TDM &dm)
         e.codDueItem = item.value(QStringLiteral("COD_DUE_ITEM")).toInt();
         e.produto = item.text(QStringLiteral("PRODUTO")).trimmed();
         e.infAdProduto = item.text(QStringLiteral("NFE_INFOADPRODUTO")).trimmed();
+        e.chaveNFe = item.text(QStringLiteral("CHAVE_NFE")).trimmed();
+        e.exportadorCnpj = item.text(QStringLiteral("NFE_EXPORTADOR_CNPJ")).trimmed();
         e.quantidadeMe = item.value(QStringLiteral("QUANTIDADE_ME")).toDouble();
         e.unidadeEstatistica = item.text(QStringLiteral("NCM_UNIDADE_MEDIDA_DESC")).trimmed();
         for (const db::RowPtr &row : nfRef.allRows()) {
@@ -396,7 +413,11 @@ ResultadoNFe importarChaveNFe(ContextoNFe &ctx, const QString &chaveDigitada, co
         return r;
     }
     Ambiente a(ctx, {}, 0);
-    return concluir(ctx, planejarChaveNFe(chave, resposta, retratoDueNFe(ctx.dm), cadastrosNFe(ctx.dm), a.ambiente));
+    ResultadoNFe feito =
+        concluir(ctx, planejarChaveNFe(chave, resposta, retratoDueNFe(ctx.dm), cadastrosNFe(ctx.dm), a.ambiente));
+    if (feito.gravado && !ctx.dm.cdsProcesso_DUE_Item->isEmpty())
+        ctx.dm.cdsProcesso_DUE_Item->first();
+    return feito;
 }
 
 ResultadoNFe incluirNFFormulario(ContextoNFe &ctx)

@@ -4,10 +4,12 @@
 #include "app/core/TDM.h"
 #include "app/core/Texto.h"
 #include "due/core/ListasDue.h"
+#include "due/core/Ncm.h"
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QUrlQuery>
 
@@ -153,6 +155,53 @@ const DefPainel &defPainel(ControladorDue::Painel p)
 
 const QString kPortalNFePadrao = u"https://www.nfe.fazenda.gov.br"_s;
 
+// The codes of a code table (its CODIGO column), trimmed.
+QSet<QString> codigosDe(CachedView &tabela)
+{
+    aberta(tabela);
+    QSet<QString> codigos;
+    const int f = tabela.fieldIndex(u"CODIGO"_s);
+    for (const db::RowPtr &r : tabela.allRows())
+        if (!r->deleted)
+            codigos.insert(tabela.rowValue(*r, f).toString().trimmed());
+    return codigos;
+}
+
+// A code typed into the DU-E must be in its table: an unknown one is named
+// and the row is not posted. A table still empty (no codes loaded nor
+// imported) checks nothing.
+void verificarCodigos(CachedView &v, CachedView &tabela, const QList<QPair<QString, QString>> &colunas,
+                      const QString &nomeTabela)
+{
+    QSet<QString> codigos;
+    bool lidos = false;
+    for (const auto &[coluna, legenda] : colunas) {
+        const QString codigo = v.text(coluna).trimmed();
+        if (codigo.isEmpty())
+            continue;
+        if (!lidos) {
+            codigos = codigosDe(tabela);
+            lidos = true;
+        }
+        if (!codigos.isEmpty() && !codigos.contains(codigo))
+            throw db::DbError(u"%1: o código %2 não está cadastrado na tabela de %3."_s.arg(legenda, codigo, nomeTabela));
+    }
+}
+
+// Puts the check before the view's own rules, once per view.
+void verificarAoGravar(CachedView &v, std::function<void(CachedView &)> verificar)
+{
+    const char *marca = "vestraCodigosVerificados";
+    if (v.property(marca).toBool())
+        return;
+    v.setProperty(marca, true);
+    v.beforePost = [anterior = v.beforePost, verificar = std::move(verificar)](CachedView &x) {
+        verificar(x);
+        if (anterior)
+            anterior(x);
+    };
+}
+
 } // namespace
 
 // ------------------------------------------------------------ look-up rules
@@ -232,6 +281,25 @@ ControladorDue::ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar,
 {
     const QSettings ini(caminhoVestraIni(), QSettings::IniFormat);
     definirPortalNFe(ini.value(u"NFE/PORTAL_CONSULTA"_s).toString());
+
+    // Recinto and enquadramento codes typed into the DU-E are checked
+    // against their tables when the row is saved.
+    TDM *dmp = &m_dm;
+    verificarAoGravar(*m_dm.cdsProcesso_DUE, [dmp](CachedView &v) {
+        verificarCodigos(v, *dmp->cdsRecinto,
+                         {{u"UNIDADE_DESPACHO_RECINTO"_s, u"Recinto de despacho"_s},
+                          {u"UNIDADE_EMBARQUE_RECINTO"_s, u"Recinto de embarque"_s}},
+                         u"recintos"_s);
+    });
+    for (CachedView *v : {m_dm.cdsProcesso_DUE_Capa_Item, m_dm.cdsProcesso_DUE_Item})
+        verificarAoGravar(*v, [dmp](CachedView &x) {
+            verificarCodigos(x, *dmp->cdsEnquadramento,
+                             {{u"ENQUADRAMENTO_1"_s, u"Enquadramento 1"_s},
+                              {u"ENQUADRAMENTO_2"_s, u"Enquadramento 2"_s},
+                              {u"ENQUADRAMENTO_3"_s, u"Enquadramento 3"_s},
+                              {u"ENQUADRAMENTO_4"_s, u"Enquadramento 4"_s}},
+                             u"enquadramentos"_s);
+        });
 }
 
 ControladorDue::~ControladorDue()
@@ -533,15 +601,22 @@ QList<QPair<QString, QString>> ControladorDue::recintos(bool despacho) const
     if (!d.isOpen() || d.isEmpty())
         return lista;
     const QString unidade = d.text(despacho ? u"UNIDADE_DESPACHO"_s : u"UNIDADE_EMBARQUE"_s).trimmed();
-    if (unidade.isEmpty())
-        return lista;
+    // The public recinto table links no recinto to a unit: the unit's own
+    // recintos come first, then every other, so a new database offers them
+    // all.
     CachedView &r = aberta(*m_dm.cdsRecinto);
     const int orgao = r.fieldIndex(u"ORGAO_RF"_s);
     const int codigo = r.fieldIndex(u"CODIGO"_s);
     const int descricao = r.fieldIndex(u"DESCRICAO"_s);
-    for (int i = 0; i < r.recordCount(); ++i)
-        if (r.value(i, orgao).toString().trimmed() == unidade)
-            lista.append({r.value(i, codigo).toString().trimmed(), r.value(i, descricao).toString()});
+    QList<QPair<QString, QString>> outros;
+    for (int i = 0; i < r.recordCount(); ++i) {
+        const QPair<QString, QString> par{r.value(i, codigo).toString().trimmed(), r.value(i, descricao).toString()};
+        if (!unidade.isEmpty() && r.value(i, orgao).toString().trimmed() == unidade)
+            lista.append(par);
+        else
+            outros.append(par);
+    }
+    lista += outros;
     return lista;
 }
 
@@ -744,10 +819,10 @@ void ControladorDue::irParaItem()
     CachedView &it = item();
     if (!carregado() || !it.isOpen() || it.isEmpty() || it.state() != State::Browsing)
         return;
-    const auto resposta = m_prompts.entrada(u"Item"_s, u"Informe o item:"_s);
-    if (!resposta || resposta->trimmed().isEmpty())
+    const auto resposta = m_prompts.entradaInteiro(u"Item"_s, u"Informe o item:"_s);
+    if (!resposta || !*resposta)
         return;
-    const int linha = linhaCom(it, u"COD_DUE_ITEM"_s, *resposta);
+    const int linha = linhaCom(it, u"COD_DUE_ITEM"_s, QString::number(**resposta));
     if (linha >= 0)
         it.setCurrentIndex(linha);
 }
@@ -783,6 +858,12 @@ bool ControladorDue::salvarPainel(Painel painel, const Entradas &entradas)
                     t = !codigo.isEmpty() ? codigo : (legendaDrawback(t).isEmpty() ? QString() : t);
                 } else if (painel == Painel::Drawback && coluna == u"CNPJ"_s) {
                     t = SomenteAlfanumericos(t);
+                } else if (painel == Painel::Drawback && coluna == u"NCM"_s) {
+                    // Eight digits, the leading zero kept.
+                    const std::optional<QString> ncm = due::ncmOitoDigitos(t);
+                    if (!ncm)
+                        throw db::DbError(u"\"%1\" não é uma NCM válida: informe os oito dígitos."_s.arg(t));
+                    t = *ncm;
                 }
                 valor = t.isEmpty() ? QVariant() : QVariant(t);
             }
@@ -858,15 +939,21 @@ void ControladorDue::procurarNoPainel(Painel painel, const QString &coluna)
     const int f = v.fieldIndex(c);
     if (f < 0)
         return;
-    const auto resposta = m_prompts.entrada(u"Procurar"_s, rotulo);
-    if (!resposta || resposta->trimmed().isEmpty())
-        return;
-    const QString procurado = resposta->trimmed();
     const bool numero = v.field(c).type == db::FieldType::Double || v.field(c).type == db::FieldType::Integer;
-    bool ok = false;
-    const double n = QString(procurado).replace(u',', u'.').toDouble(&ok);
-    if (numero && !ok)
-        return;
+    QString procurado;
+    double n = 0;
+    if (numero) {
+        // Under the one decimal rule: "1.500" is refused, not read as 1.5.
+        const auto r = m_prompts.entradaNumero(u"Procurar"_s, rotulo);
+        if (!r || !r->valor)
+            return;
+        n = *r->valor;
+    } else {
+        const auto resposta = m_prompts.entrada(u"Procurar"_s, rotulo);
+        if (!resposta || resposta->trimmed().isEmpty())
+            return;
+        procurado = resposta->trimmed();
+    }
     if (editando(v))
         v.post();
     for (int r = 0; r < v.recordCount(); ++r) {

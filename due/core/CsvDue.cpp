@@ -3,6 +3,7 @@
 #include "app/core/TDM.h"
 #include "app/core/Texto.h"
 #include "due/core/NFeTemp.h"
+#include "due/core/Ncm.h"
 #include "platform/Clock.h"
 #include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
@@ -34,6 +35,7 @@ enum class Leitura {
     Decimal,  // the locale's reading: a decimal comma and no other mark
     Valor,    // the value columns: not a number gives 0, kept with five decimals
     Data,     // dd/mm/yyyy
+    Ncm,      // eight digits, the leading zero put back when a spreadsheet lost it
 };
 
 // Cleaning of a cell, after the quotes of its import are gone.
@@ -103,7 +105,7 @@ const QVector<ColunaCsv> &colunasItens()
         {"Item ChaveNfe", Alvo::Item, "ITEM", Leitura::Inteiro},
         {"DB Tipo", Alvo::Drawback, "TIPO"},
         {"DB CNPJ", Alvo::Drawback, "CNPJ"},
-        {"DB NCM", Alvo::Drawback, "NCM", Leitura::Inteiro},
+        {"DB NCM", Alvo::Drawback, "NCM", Leitura::Ncm},
         {"DB Ato", Alvo::Drawback, "ATO_CONCESSORIO"},
         {"DB Item", Alvo::Drawback, "ITEM_ATO_CONCESSORIO"},
         {"DB Valor C/Cob", Alvo::Drawback, "VALOR_RE_COM_COBERTURA", Leitura::Decimal},
@@ -156,7 +158,7 @@ const LayoutSubRegistro &layoutSubRegistro(SubRegistroCsv tipo)
          &TDM::cdsProcesso_DUE_Item_Drawback,
          {{"", Alvo::Linha, "TIPO"},
           {"", Alvo::Linha, "CNPJ"},
-          {"", Alvo::Linha, "NCM", Leitura::Inteiro},
+          {"", Alvo::Linha, "NCM", Leitura::Ncm},
           {"", Alvo::Linha, "ATO_CONCESSORIO"},
           {"", Alvo::Linha, "ITEM_ATO_CONCESSORIO"},
           {"", Alvo::Linha, "VALOR_RE_COM_COBERTURA", Leitura::Decimal},
@@ -284,6 +286,13 @@ QVariant lerCelula(const ColunaCsv &c, const QString &bruta, int coluna, bool to
     }
     case Leitura::Valor:
         return io::R5(decimal(t).value_or(0.0));
+    case Leitura::Ncm: {
+        const auto n = ncmOitoDigitos(t);
+        if (!n)
+            throw std::invalid_argument(
+                QStringLiteral("'%1' não é uma NCM válida (coluna %2).").arg(t).arg(coluna).toStdString());
+        return *n;
+    }
     case Leitura::Data: {
         QDate d = QDate::fromString(t.trimmed(), QStringLiteral("dd/MM/yyyy"));
         if (!d.isValid())
@@ -393,9 +402,14 @@ public:
     // NCM look-up and attribute step of the current item.
     void ncm(CachedView &item)
     {
-        const QString ncm = item.text(QStringLiteral("NFE_NCM"));
+        QString ncm = item.text(QStringLiteral("NFE_NCM")).trimmed();
         if (ncm.isEmpty())
             return;
+        // A spreadsheet that kept the NCM as a number lost its leading zero.
+        if (const auto oito = ncmOitoDigitos(ncm); oito && *oito != ncm) {
+            ncm = *oito;
+            item.setValue(QStringLiteral("NFE_NCM"), ncm);
+        }
         CachedView &tabela = aberta(*m_dm.cdsNCM);
         std::optional<int> linha = indiceNcm().value(ncm, -1);
         if (*linha < 0) {

@@ -1,5 +1,6 @@
 #include "due/core/ImportacaoNFe.h"
 
+#include "due/core/Ncm.h"
 #include "platform/Clock.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -80,6 +82,24 @@ public:
     {
         return entrada(titulo, rotulo, valor).value_or(valor);
     }
+    // Input boxes for numbers: the one decimal rule refuses what it cannot
+    // read, and asks again; nothing when cancelled.
+    std::optional<NumeroDigitado> numero(const QString &titulo, const QString &rotulo, const QString &valor = {})
+    {
+        m_perguntas << titulo + u'|' + rotulo;
+        return m_p.entradaNumero(titulo, rotulo, valor);
+    }
+    std::optional<std::optional<int>> inteiro(const QString &titulo, const QString &rotulo, const QString &valor = {})
+    {
+        m_perguntas << titulo + u'|' + rotulo;
+        return m_p.entradaInteiro(titulo, rotulo, valor);
+    }
+    // A number's text as typed, or the proposed one when cancelled.
+    QString textoNumero(const QString &titulo, const QString &rotulo, const QString &valor = {})
+    {
+        const auto n = numero(titulo, rotulo, valor);
+        return n ? n->texto : valor;
+    }
 
 private:
     Prompts &m_p;
@@ -89,6 +109,48 @@ private:
 std::optional<double> numeroDigitado(const QString &t)
 {
     return io::lerNumero(t).valor;
+}
+
+QString soDigitos(const QString &t)
+{
+    QString d;
+    for (const QChar c : t)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+// Spellings of the statistical units in the tributary unit of export
+// invoices, by unit code (the SEFAZ table of export units and the ways
+// issuers commonly write them).
+const QHash<int, QStringList> &grafiasUnidade()
+{
+    static const QHash<int, QStringList> g = {
+        {10, {"KG", "KGL", "KGS", "QUILO", "QUILOGRAMA", "KILO"}},
+        {11, {"UN", "UND", "UNID", "UNIDADE", "U", "UNIDADES"}},
+        {12, {"MIL", "MILHEIRO"}},
+        {13, {"PAR", "PARES", "PR"}},
+        {14, {"M", "MT", "MTS", "METRO", "METROS"}},
+        {15, {"M2", "MT2"}},
+        {16, {"M3", "MT3"}},
+        {17, {"L", "LT", "LTS", "LITRO", "LITROS"}},
+        {18, {"MWH", "MWHORA", "MKWH", "MKW/H", "1000KWH"}},
+        {19, {"QUILAT", "QUILATE", "QUILT", "CT"}},
+        {20, {"DZ", "DUZIA"}},
+        {21, {"T", "TON", "TONEL", "TML", "TONELADA"}},
+        {22, {"G", "GR", "GRAMA", "GRAMAS"}},
+        {23, {"BUI"}},
+        {24, {"KGB", "KGBR", "KGBRUTO"}},
+    };
+    return g;
+}
+
+QString grafiaNormalizada(const QString &u)
+{
+    QString t = u.trimmed().toUpper();
+    t.remove(u'.');
+    t.remove(u' ');
+    return t;
 }
 
 // A value typed for a drawback row: the item's value when left empty,
@@ -115,6 +177,16 @@ public:
         m_declarante = due.declarante;
         m_declaranteCnpj = due.declaranteCnpj;
         m_importador = due.importador;
+        if (due.taxa && *due.taxa > 0)
+            m_taxa = *due.taxa;
+        for (const ItemExistente &i : due.itens) {
+            if (!i.chaveNFe.isEmpty())
+                m_chavesNaDue.insert(i.chaveNFe);
+            if (due.declaranteCnpj.isEmpty() && !i.exportadorCnpj.isEmpty() && !m_declarantes.contains(i.exportadorCnpj))
+                m_declarantes << i.exportadorCnpj;
+        }
+        if (!due.declaranteCnpj.isEmpty())
+            m_declarantes = {due.declaranteCnpj};
     }
 
     Registro &r() { return m_r; }
@@ -140,9 +212,73 @@ public:
             return true;
         if (m_r.sim(QStringLiteral("Não existe uma capa padrão para os itens, deseja cadastrar agora?"))) {
             m_plano.mostrarCapaItens = true;
+            m_plano.recusa = QStringLiteral("A importação foi interrompida para o cadastro da \"Capa - Itens\" (os "
+                                            "dados padrão dos itens). Cadastre-a e importe novamente.");
+            m_r.aviso(m_plano.recusa);
             return false;
         }
         return true;
+    }
+
+    // ------------------------------------------------------- what is taken
+
+    // An invoice already in this DU-E, or one that does not look like an
+    // export invoice, is named before anything is made: true to import it.
+    // `itens` are its items' numbers and CFOPs; `chave` is remembered, so
+    // the same invoice chosen twice is asked about too.
+    bool notaAceita(const QString &chave, const QString &numero, const QString &tpNF, const QString &tpAmb,
+                    const QString &emitente, const QVector<QPair<int, QString>> &itens)
+    {
+        const QString nota = QStringLiteral("A NF-e ") + numero + QStringLiteral(" (chave ") + chave + u')';
+        if (m_chavesNaDue.contains(chave)
+            && !m_r.sim(nota + QStringLiteral(" já foi importada nesta DU-E. Importar novamente?"))) {
+            return false;
+        }
+        QStringList motivos;
+        if (tpNF == QLatin1String("0"))
+            motivos << QStringLiteral("é uma nota de entrada (tpNF 0)");
+        QStringList foraCfop;
+        for (const auto &[nItem, cfop] : itens)
+            if (!cfop.trimmed().isEmpty() && !cfopExportacao(cfop))
+                foraCfop << QStringLiteral("%1 (%2)").arg(nItem).arg(cfop);
+        if (!foraCfop.isEmpty())
+            motivos << QStringLiteral("itens com CFOP que não é de exportação nem de remessa para exportação: ")
+                           + foraCfop.join(QStringLiteral(", "));
+        if (tpAmb == QLatin1String("2"))
+            motivos << QStringLiteral("foi emitida em ambiente de homologação (tpAmb 2), sem valor fiscal");
+        if (!emitente.isEmpty() && !m_declarantes.isEmpty() && !m_declarantes.contains(emitente))
+            motivos << QStringLiteral("o emitente (") + emitente + QStringLiteral(") não é o declarante da DU-E (")
+                           + m_declarantes.join(QStringLiteral(", ")) + u')';
+        if (!motivos.isEmpty()
+            && !m_r.sim(nota + QStringLiteral(" não parece ser uma nota de exportação:\r- ")
+                        + motivos.join(QStringLiteral("\r- ")) + QStringLiteral("\rDeseja importá-la mesmo assim?"))) {
+            return false;
+        }
+        m_chavesNaDue.insert(chave);
+        return true;
+    }
+
+    // The tributary unit of an item against its NCM's statistical unit: a
+    // warning for the summary when they differ.
+    void conferirUnidadeTributavel(const QString &nota, const DetNFe &det)
+    {
+        const auto codigo = unidadeNcm(det.NCM);
+        if (!codigo || det.uTrib.trimmed().isEmpty())
+            return;
+        QString sigla, descricao;
+        for (const auto &u : std::as_const(m_cad.unidades))
+            if (u.codigo == *codigo) {
+                sigla = u.sigla;
+                descricao = u.descricao;
+                break;
+            }
+        if (unidadeTributavelConfere(*codigo, det.uTrib, sigla))
+            return;
+        m_plano.avisos << QStringLiteral("NF-e %1, item %2 (NCM %3): a unidade tributável \"%4\" não é a unidade "
+                                         "estatística da NCM (%5); confira a quantidade estatística.")
+                              .arg(nota)
+                              .arg(det.nItem)
+                              .arg(det.NCM, det.uTrib, descricao.isEmpty() ? QString::number(*codigo) : descricao);
     }
 
     ItemNovoNFe novoItem(bool comPadroes) const
@@ -287,30 +423,37 @@ public:
 
     // ------------------------------------------------------- exchange rate
 
-    // The rate questions; `total` 0 offers no automatic proposal.
-    void perguntarTaxa(const QString &titulo, double total)
+    // The rate questions; `total` 0 offers no automatic proposal. False
+    // when the user cancelled the rate box: the command stops and nothing
+    // is written.
+    bool perguntarTaxa(const QString &titulo, double total)
     {
-        double proposta = m_taxa;
+        std::optional<double> proposta = m_taxa;
         if (m_r.sim(QStringLiteral("Deseja que o sistema calcule a taxa automaticamente?")) && total > 0) {
             const QString totalizou = QStringLiteral("O sistema totalizou R$ ") + io::formatarNumero(total, 2, true)
                                       + QStringLiteral("\r\n");
-            // A total of 0 in the DU-E proposes the current rate.
+            // A DU-E total of 0 is no base: nothing is proposed.
+            auto base = [&](double t) { return t > 0 ? std::optional(total / t) : std::nullopt; };
             if (m_r.sim(totalizou + QStringLiteral("Deseja calcular a taxa com base no FOB?")))
-                proposta = m_due.totalLe > 0 ? total / m_due.totalLe : m_taxa;
+                proposta = base(m_due.totalLe);
             else if (m_r.sim(totalizou + QStringLiteral("Deseja calcular a taxa com base no CIF?")))
-                proposta = m_due.totalCv > 0 ? total / m_due.totalCv : m_taxa;
+                proposta = base(m_due.totalCv);
         }
+        QString texto = proposta ? io::comoTexto(*proposta, io::Separador::Virgula) : QString();
         for (;;) {
-            const QString resposta =
-                m_r.texto(titulo, QStringLiteral("Informe a taxa:"), io::comoTexto(proposta, io::Separador::Virgula));
-            const auto v = numeroDigitado(resposta);
+            const auto resposta = m_r.numero(titulo, QStringLiteral("Informe a taxa:"), texto);
+            if (!resposta) {
+                m_plano.cancelado = true;
+                return false;
+            }
             // A rate of 0 or below would divide by zero or turn values over.
-            if (v && *v > 0) {
-                m_taxa = *v;
-                return;
+            if (resposta->valor && *resposta->valor > 0) {
+                m_taxa = *resposta->valor;
+                return true;
             }
             if (!m_r.sim(QStringLiteral("Taxa não invalida! Deseja informar novamente?")))
-                return;
+                return true;
+            texto = resposta->texto;
         }
     }
 
@@ -399,12 +542,13 @@ public:
     // ME_COMERCIALIZACAO from the unit's SIGLA; an unknown unit may be added.
     void unidade(ItemNovoNFe &item, const QString &sigla)
     {
+        // "kg" is the unit "KG", as in the CSV import.
         for (const auto &u : std::as_const(m_cad.unidades))
-            if (u.sigla == sigla) {
+            if (u.sigla.compare(sigla, Qt::CaseInsensitive) == 0) {
                 definirColuna(item.colunas, QStringLiteral("ME_COMERCIALIZACAO"), u.codigo);
                 return;
             }
-        if (sigla.isEmpty() || m_unidadesRecusadas.contains(sigla))
+        if (sigla.isEmpty() || m_unidadesRecusadas.contains(sigla, Qt::CaseInsensitive))
             return;
         if (!m_r.sim(QStringLiteral("Unidade de medida (") + sigla
                          + QStringLiteral(") não cadastrada no sistema. Deseja cadastrar agora?"),
@@ -462,6 +606,10 @@ private:
     bool m_verExportador = true;
     bool m_verImportador = true;
     double m_taxa = 1;
+    QSet<QString> m_chavesNaDue;
+    // Whom the DU-E declares for: its declarant's number, else the issuers
+    // of the items it holds; empty for a new DU-E.
+    QStringList m_declarantes;
     QStringList m_unidadesRecusadas;
     // The scratch tables, empty at the start of each command and dropped
     // with it.
@@ -507,6 +655,7 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
     definirColuna(c, QStringLiteral("CFOP"), det.CFOP);
     p.atributo(item, det.NCM);
     p.unidade(item, det.uCom);
+    p.conferirUnidadeTributavel(nfe.numero(), det);
 
     const double qtdeMe = R5(det.qTrib);
     definirColuna(c, QStringLiteral("QUANTIDADE_ME"), qtdeMe);
@@ -551,7 +700,7 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
     double peso = 0;
     if (p.unidadeNcm(det.NCM) == 10)
         peso = qtdeMe;
-    if (!det.uCom.isEmpty() && det.uCom == p.primeiraUnidade()) {
+    if (!det.uCom.isEmpty() && det.uCom.compare(p.primeiraUnidade(), Qt::CaseInsensitive) == 0) {
         peso = R5(det.qTrib);
     } else {
         if (!(peso > 0))
@@ -588,10 +737,10 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
                         n.cnpj = r.texto(titulo, QStringLiteral("CNPJ: "));
                         n.atoConcessorio = r.texto(titulo, QStringLiteral("Ato concessorio: "), x.nDraw);
                         n.itemAtoConcessorio = r.texto(titulo, QStringLiteral("Item do Ato: "), QStringLiteral("001"));
-                        const QString com = r.texto(titulo, QStringLiteral("Valor c/ cobertura: "));
+                        const QString com = r.textoNumero(titulo, QStringLiteral("Valor c/ cobertura: "));
                         const QString sem = com.trimmed().isEmpty()
                                                 ? QStringLiteral("0")
-                                                : r.texto(titulo, QStringLiteral("Valor s/ cobertura: "));
+                                                : r.textoNumero(titulo, QStringLiteral("Valor s/ cobertura: "));
                         n.enquadramento = r.texto(titulo, QStringLiteral("Enquadramento: "), QStringLiteral("81101"));
                         p.drawbacks().push_back(n);
                         d = &p.drawbacks().back();
@@ -609,8 +758,8 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
                         resp.drawbackPerguntado = true;
                         resp.dbTipo = r.texto(titulo, QStringLiteral("Tipo do Ato: "), QStringLiteral("AC"));
                         resp.dbCnpj = r.texto(titulo, QStringLiteral("CNPJ: "));
-                        resp.dbComCob = r.texto(titulo, QStringLiteral("Valor c/ cobertura: "));
-                        resp.dbSemCob = r.texto(titulo, QStringLiteral("Valor s/ cobertura: "), QStringLiteral("0"));
+                        resp.dbComCob = r.textoNumero(titulo, QStringLiteral("Valor c/ cobertura: "));
+                        resp.dbSemCob = r.textoNumero(titulo, QStringLiteral("Valor s/ cobertura: "), QStringLiteral("0"));
                         resp.dbEnquadramento = r.texto(titulo, QStringLiteral("Enquadramento: "), QStringLiteral("81101"));
                     }
                     tipo = resp.dbTipo;
@@ -621,7 +770,7 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
                 }
                 definirColuna(l, QStringLiteral("TIPO"), tipo);
                 definirColuna(l, QStringLiteral("CNPJ"), cnpj.trimmed().isEmpty() ? p.declaranteCnpj() : cnpj);
-                definirColuna(l, QStringLiteral("NCM"), det.NCM);
+                definirColuna(l, QStringLiteral("NCM"), ncmOitoDigitos(det.NCM).value_or(det.NCM));
                 definirColuna(l, QStringLiteral("ATO_CONCESSORIO"), ato);
                 definirColuna(l, QStringLiteral("ITEM_ATO_CONCESSORIO"), itemAto);
                 definirColuna(l, QStringLiteral("VALOR_RE_COM_COBERTURA"), valorDrawback(comCob, le));
@@ -652,12 +801,21 @@ void itemDoDet(Planejador &p, Respostas &resp, const NFe &nfe, const DetNFe &det
 
 } // namespace
 
-PlanoNFe planejarXmlNFe(const QVector<NFe> &nfes, const RetratoDueNFe &due, CadastrosNFe cadastros,
+PlanoNFe planejarXmlNFe(const QVector<NFe> &todas, const RetratoDueNFe &due, CadastrosNFe cadastros,
                         AmbienteNFe &ambiente)
 {
     PlanoNFe plano;
     Planejador p(due, std::move(cadastros), ambiente, plano);
     Registro &r = p.r();
+    // Each file is looked at before anything is asked or made.
+    QVector<NFe> nfes;
+    for (const NFe &n : todas) {
+        QVector<QPair<int, QString>> itens;
+        for (const DetNFe &d : n.det)
+            itens.push_back({d.nItem, d.CFOP});
+        if (p.notaAceita(n.chave(), n.numero(), n.tpNF, n.tpAmb, n.emitente.documento(), itens))
+            nfes.push_back(n);
+    }
     if (nfes.isEmpty() || !p.podeCriarItens())
         return plano;
 
@@ -701,9 +859,11 @@ PlanoNFe planejarXmlNFe(const QVector<NFe> &nfes, const RetratoDueNFe &due, Cada
             if (i == 0 && nfes.size() > 1)
                 taxaPorNota = r.sim(QStringLiteral("Deseja que as perguntas sobre a taxa sejam feitas para cada NFe?"));
             if (taxaPorNota) {
-                p.perguntarTaxa(QStringLiteral("Importar XML/NFE: ") + nfe.numero(), total);
+                if (!p.perguntarTaxa(QStringLiteral("Importar XML/NFE: ") + nfe.numero(), total))
+                    return plano;
             } else if (i == 0) {
-                p.perguntarTaxa(QStringLiteral("Importar XML/NFE"), total);
+                if (!p.perguntarTaxa(QStringLiteral("Importar XML/NFE"), total))
+                    return plano;
                 p.guardarTaxa();
             }
         }
@@ -759,11 +919,8 @@ QJsonArray itensDaResposta(const QJsonDocument &doc)
 // The NCM table's NCM for an answer, written with 8 digits.
 QString ncmDe(const QString &t)
 {
-    QString d;
-    for (const QChar c : t)
-        if (c.isDigit())
-            d += c;
-    return d;
+    const QString d = soDigitos(t);
+    return ncmOitoDigitos(d).value_or(d);
 }
 
 } // namespace
@@ -782,8 +939,19 @@ PlanoNFe planejarChaveNFe(const QString &chave, const QByteArray &resposta, cons
         r.aviso(plano.recusa);
         return plano;
     }
+    QVector<QPair<int, QString>> cfops;
+    for (const QJsonValue &v : itens) {
+        const QJsonObject o = v.toObject();
+        cfops.push_back({int(numeroJson(o.value(QStringLiteral("numeroItem"))).value_or(0)),
+                         textoJson(o.value(QStringLiteral("cfop")))});
+    }
+    // The answer carries no issuer nor environment: only the key and the
+    // CFOPs can be looked at.
+    if (!p.notaAceita(chave, chave.mid(25, 9), {}, {}, {}, cfops))
+        return plano;
     if (!p.emReais()) {
-        p.perguntarTaxa(QStringLiteral("Importar XML/NFE"), 0);
+        if (!p.perguntarTaxa(QStringLiteral("Importar XML/NFE"), 0))
+            return plano;
         p.guardarTaxa();
     }
     const double taxa = p.taxa();
@@ -877,13 +1045,12 @@ PlanoNFe planejarNFFormulario(const RetratoDueNFe &due, const CadastrosNFe &cada
     const auto numero = r.entrada({}, QStringLiteral("Informe o Número do DOC: "));
     if (!numero)
         return plano;
-    const auto quantidadeTexto = r.entrada({}, QStringLiteral("Informe a Quantidade de Itens: "), QStringLiteral("1"));
-    if (!quantidadeTexto)
+    const auto quantidadeDigitada = r.inteiro({}, QStringLiteral("Informe a Quantidade de Itens: "), QStringLiteral("1"));
+    if (!quantidadeDigitada)
         return plano;
-    bool ok = false;
-    const int quantidade = quantidadeTexto->trimmed().toInt(&ok);
-    if (!ok || quantidade <= 0) {
-        plano.recusa = QStringLiteral("Quantidade de itens inválida: ") + *quantidadeTexto;
+    const int quantidade = quantidadeDigitada->value_or(0);
+    if (quantidade <= 0) {
+        plano.recusa = QStringLiteral("Quantidade de itens inválida: ") + QString::number(quantidade);
         r.aviso(plano.recusa);
         return plano;
     }
@@ -983,26 +1150,46 @@ PlanoNFe planejarNFRefFormulario(const RetratoDueNFe &due, const CadastrosNFe &c
     const auto uf = cadastros.ufs.constFind(partes[0].toUpper());
     if (uf != cadastros.ufs.cend() && !uf->isEmpty())
         partes[0] = *uf;
-    const auto itemTexto = r.entrada(titulo, QStringLiteral("Item: "));
-    if (!itemTexto)
+    const auto itemDigitado = r.inteiro(titulo, QStringLiteral("Item: "));
+    if (!itemDigitado)
         return plano;
-    const auto quantidadeTexto = r.entrada(titulo, QStringLiteral("Quantidade"));
-    if (!quantidadeTexto)
+    const auto quantidade = r.numero(titulo, QStringLiteral("Quantidade"));
+    if (!quantidade)
         return plano;
     const int limite = 99999999;
     const int sorteado = ambiente.sorteio ? ambiente.sorteio(limite) : int(QRandomGenerator::global()->bounded(limite));
     NfRefNova nova;
     nova.codDueItem = due.itens[due.itemAtual].codDueItem;
-    bool ok = false;
-    const int item = itemTexto->trimmed().toInt(&ok);
-    if (ok)
-        definirColuna(nova.colunas, QStringLiteral("ITEM"), item);
-    if (const auto q = numeroDigitado(*quantidadeTexto))
-        definirColuna(nova.colunas, QStringLiteral("QTDE_MED_ESTATISTICA"), *q);
+    if (*itemDigitado)
+        definirColuna(nova.colunas, QStringLiteral("ITEM"), **itemDigitado);
+    if (quantidade->valor)
+        definirColuna(nova.colunas, QStringLiteral("QTDE_MED_ESTATISTICA"), *quantidade->valor);
     definirColuna(nova.colunas, QStringLiteral("CHAVE"),
                   u'F' + partes.join(QString()) + u'1' + QString::number(sorteado));
     plano.nfRefsNovas.push_back(nova);
     return plano;
+}
+
+bool cfopExportacao(const QString &cfop)
+{
+    const QString c = soDigitos(cfop);
+    if (c.size() != 4)
+        return false;
+    if (c.startsWith(u'7'))
+        return true;
+    static const QStringList remessas = {"5501", "5502", "5504", "5505", "6501", "6502", "6504", "6505"};
+    return remessas.contains(c);
+}
+
+bool unidadeTributavelConfere(int codigo, const QString &uTrib, const QString &sigla)
+{
+    const QString u = grafiaNormalizada(uTrib);
+    if (u.isEmpty())
+        return true;
+    if (!sigla.trimmed().isEmpty() && u == grafiaNormalizada(sigla))
+        return true;
+    const auto it = grafiasUnidade().constFind(codigo);
+    return it != grafiasUnidade().cend() && it->contains(u);
 }
 
 } // namespace vestra::due

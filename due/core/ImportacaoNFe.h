@@ -86,6 +86,7 @@ struct ItemExistente {
     double quantidadeMe = 0;
     QString unidadeEstatistica; // description of NCM_UNIDADE_MEDIDA
     QVector<NfRefExistente> nfRefs;
+    QString chaveNFe, exportadorCnpj; // CHAVE_NFE, NFE_EXPORTADOR_CNPJ
 };
 
 struct RetratoDueNFe {
@@ -94,6 +95,7 @@ struct RetratoDueNFe {
     std::optional<int> importador;
     std::optional<int> moeda;
     double totalLe = 0, totalCv = 0;
+    std::optional<double> taxa; // TAXA as stored
     // The capa-item defaults a new item receives; nothing when the DU-E has
     // no capa-item row.
     std::optional<ColunasNFe> capaItem;
@@ -134,8 +136,11 @@ struct PlanoNFe {
     QStringList perguntas;
     // The user chose to fill "Capa - Itens" first: nothing was planned.
     bool mostrarCapaItens = false;
-    // The user stopped the command (progress "Cancelar"); what is planned
-    // up to then is kept only where the command says so.
+    // What the user should check after the import (a tributary unit that is
+    // not the NCM's statistical unit, ...): shown as the import's summary.
+    QStringList avisos;
+    // The user stopped the command (progress or rate box "Cancelar"); what
+    // is planned up to then is kept only where the command says so.
     bool cancelado = false;
     // Why the command made nothing (told to the user already).
     QString recusa;
@@ -181,6 +186,15 @@ PlanoNFe planejarNFRefXml(const QVector<NFe> &nfes, const RetratoDueNFe &due, Am
 
 // "NF Referenciada" / "Incluir NF Formulário": one row on the current item.
 PlanoNFe planejarNFRefFormulario(const RetratoDueNFe &due, const CadastrosNFe &cadastros, AmbienteNFe &ambiente);
+
+// CFOPs of an export ("7...") or of a remittance for export (5501, 5502,
+// 5504, 5505 and their 6... forms); dots and blanks are ignored.
+bool cfopExportacao(const QString &cfop);
+
+// The statistical unit `codigo` (NCM_UNIDADE_MEDIDA) written as an NF-e
+// tributary unit `uTrib` (ignoring case): "KG" is 10, "UN" and "UNID" 11.
+// `sigla` is the unit table's own SIGLA for the code, also accepted.
+bool unidadeTributavelConfere(int codigo, const QString &uTrib, const QString &sigla = {});
 
 // A typed NF-e key without the separators "-", ".", " ", "/", "\"; empty
 // when what remains is not 44 digits.

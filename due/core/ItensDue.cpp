@@ -2,6 +2,7 @@
 
 #include "app/core/TDM.h"
 #include "due/core/NFeTemp.h"
+#include "due/core/Ncm.h"
 #include "due/core/PercursoItens.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
@@ -87,26 +88,13 @@ bool alterarItem(CachedView &item, const QList<QPair<QString, QVariant>> &valore
     return concluir(item);
 }
 
-QString naoNumero(const QString &texto)
-{
-    return QStringLiteral("\"%1\" não é um número válido.").arg(texto);
-}
-
 // A number asked in an input box: none when cancelled or left empty; a text
 // that is no number is told and asked again.
 std::optional<double> perguntarNumero(Prompts &prompts, const QString &titulo, const QString &rotulo,
                                       const QString &padrao = {})
 {
-    QString valor = padrao;
-    for (;;) {
-        const std::optional<QString> r = prompts.entrada(titulo, rotulo, valor);
-        if (!r || r->trimmed().isEmpty())
-            return std::nullopt;
-        if (const auto n = io::lerNumero(*r); n.valor)
-            return n.valor;
-        prompts.erro(naoNumero(*r));
-        valor = *r;
-    }
+    const auto r = prompts.entradaNumero(titulo, rotulo, padrao);
+    return r ? r->valor : std::nullopt;
 }
 
 CachedView *visaoDe(TDM &dm, SubRegistroItem tipo)
@@ -148,15 +136,11 @@ std::optional<QStringList> perguntar(Prompts &prompts, const QString &titulo, co
     return respostas;
 }
 
-// A quantity typed in a "Completo" question: empty takes `vazio`.
-std::optional<QVariant> quantidade(Prompts &prompts, const QString &texto, const QVariant &vazio)
+// A quantity typed in a "Completo" question (read by the number box
+// already): empty takes `vazio`.
+QVariant quantidade(const NumeroDigitado &n, const QVariant &vazio)
 {
-    if (texto.trimmed().isEmpty())
-        return vazio;
-    if (const auto n = io::lerNumero(texto); n.valor)
-        return QVariant(*n.valor);
-    prompts.erro(naoNumero(texto));
-    return std::nullopt;
+    return n.valor ? QVariant(*n.valor) : vazio;
 }
 
 bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
@@ -182,21 +166,12 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
     // reads: a value left empty takes the item's LE value, "0" none.
     TabelaNFeDrawbackTemp respostas;
     const QString titulo = QStringLiteral("Drawback");
-    auto valor = [&](const QString &texto) -> std::optional<std::optional<double>> {
-        if (texto.trimmed().isEmpty())
-            return std::optional<double>();
-        if (const auto n = io::lerNumero(texto); n.valor)
-            return std::optional<double>(*n.valor);
-        c.prompts.erro(naoNumero(texto));
-        return std::nullopt;
-    };
     for (const QString &ncm : std::as_const(ncms)) {
         const auto r = perguntar(c.prompts, titulo,
                                  {{QStringLiteral("Tipo do Ato: "), QStringLiteral("AC")},
                                   {QStringLiteral("CNPJ: "), {}},
                                   {QStringLiteral("Ato concessorio: "), {}},
-                                  {QStringLiteral("Item do Ato: "), QStringLiteral("001")},
-                                  {QStringLiteral("Valor c/ cobertura: "), {}}});
+                                  {QStringLiteral("Item do Ato: "), QStringLiteral("001")}});
         if (!r)
             return false;
         NFeDrawbackTemp d;
@@ -205,19 +180,17 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
         d.cnpj = r->at(1);
         d.atoConcessorio = r->at(2);
         d.itemAtoConcessorio = r->at(3);
-        const auto comCob = valor(r->at(4));
+        // Values follow the one decimal rule; a cancel ends the command.
+        const auto comCob = c.prompts.entradaNumero(titulo, QStringLiteral("Valor c/ cobertura: "));
         if (!comCob)
             return false;
-        d.valorComCob = *comCob;
+        d.valorComCob = comCob->valor;
         d.valorSemCob = 0.0;
-        if (!r->at(4).trimmed().isEmpty()) {
-            const std::optional<QString> s = c.prompts.entrada(titulo, QStringLiteral("Valor s/ cobertura: "));
-            if (!s)
-                return false;
-            const auto semCob = valor(*s);
+        if (comCob->valor) {
+            const auto semCob = c.prompts.entradaNumero(titulo, QStringLiteral("Valor s/ cobertura: "));
             if (!semCob)
                 return false;
-            d.valorSemCob = *semCob;
+            d.valorSemCob = semCob->valor;
         }
         const std::optional<QString> enq = c.prompts.entrada(titulo, QStringLiteral("Enquadramento: "), QStringLiteral("81101"));
         if (!enq)
@@ -238,11 +211,10 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
             return *v == 0.0 ? QVariant() : QVariant(*v);
         };
         apagarTodas(drawback);
-        bool ncmNumero = false;
-        const int ncmInt = ncm.toInt(&ncmNumero);
+        const std::optional<QString> ncmTexto = due::ncmOitoDigitos(ncm);
         novaLinha(drawback, {{QStringLiteral("TIPO"), d->tipo},
                              {QStringLiteral("CNPJ"), d->cnpj.trimmed().isEmpty() ? cnpjDeclarante : d->cnpj},
-                             {QStringLiteral("NCM"), ncmNumero ? QVariant(ncmInt) : QVariant()},
+                             {QStringLiteral("NCM"), ncmTexto && !ncmTexto->isEmpty() ? QVariant(*ncmTexto) : QVariant()},
                              {QStringLiteral("ATO_CONCESSORIO"), d->atoConcessorio},
                              {QStringLiteral("ITEM_ATO_CONCESSORIO"), d->itemAtoConcessorio},
                              {QStringLiteral("QUANTIDADE"), it.value(QStringLiteral("QUANTIDADE_ME"))},
@@ -259,18 +231,22 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
 bool completoDocumento(ContextoItensDue &c, const SelecaoItens &selecao, bool exportacao)
 {
     const QString titulo = exportacao ? QStringLiteral("Doc. Exportação") : QStringLiteral("Doc. Importação");
-    const auto r = perguntar(c.prompts, titulo,
-                             {{QStringLiteral("Tipo: "), exportacao ? QStringLiteral("RE") : QStringLiteral("DI")},
-                              {QStringLiteral("Número: "), {}},
-                              {QStringLiteral("Qtde: "), {}},
-                              {QStringLiteral("Item: "), {}},
-                              {QStringLiteral("Comprot: "), {}},
-                              {exportacao ? QStringLiteral("Apagar: ") : QStringLiteral("Apaga: "), QStringLiteral("Sim")}});
-    if (!r)
+    const auto r1 = perguntar(c.prompts, titulo,
+                              {{QStringLiteral("Tipo: "), exportacao ? QStringLiteral("RE") : QStringLiteral("DI")},
+                               {QStringLiteral("Número: "), {}}});
+    if (!r1)
         return false;
-    const QString qtde = r->at(2);
-    if (!qtde.trimmed().isEmpty() && !quantidade(c.prompts, qtde, {}))
+    const auto qtde = c.prompts.entradaNumero(titulo, QStringLiteral("Qtde: "));
+    if (!qtde)
         return false;
+    const auto r2 = perguntar(c.prompts, titulo,
+                              {{QStringLiteral("Item: "), {}},
+                               {QStringLiteral("Comprot: "), {}},
+                               {exportacao ? QStringLiteral("Apagar: ") : QStringLiteral("Apaga: "), QStringLiteral("Sim")}});
+    if (!r2)
+        return false;
+    const QStringList respostas = {r1->at(0), r1->at(1), qtde->texto, r2->at(0), r2->at(1), r2->at(2)};
+    const QStringList *r = &respostas;
     const bool apagar = r->at(5) == QStringLiteral("Sim");
     CachedView &docs = exportacao ? *c.dm.cdsProcesso_DUE_Item_Doc_Exp : *c.dm.cdsProcesso_DUE_Item_Doc_Imp;
     bool mudou = false;
@@ -279,7 +255,7 @@ bool completoDocumento(ContextoItensDue &c, const SelecaoItens &selecao, bool ex
             apagarTodas(docs);
         novaLinha(docs, {{QStringLiteral("TIPO"), r->at(0)},
                          {QStringLiteral("NUMERO"), r->at(1)},
-                         {QStringLiteral("QUANTIDADE"), *quantidade(c.prompts, qtde, it.value(QStringLiteral("QUANTIDADE_ME")))},
+                         {QStringLiteral("QUANTIDADE"), quantidade(*qtde, it.value(QStringLiteral("QUANTIDADE_ME")))},
                          {QStringLiteral("ITEM"), r->at(3)},
                          {QStringLiteral("COMPROT"), r->at(4)}});
         mudou = true;
@@ -413,12 +389,12 @@ bool recalcularComNovaTaxa(ContextoItensDue &c, const SelecaoItens &selecao)
 {
     double taxa = 0;
     for (;;) {
-        const std::optional<QString> r = c.prompts.entrada(QStringLiteral("Taxa"), QStringLiteral("Informe a nova taxa: "));
-        if (!r || r->trimmed().isEmpty())
+        const auto r = c.prompts.entradaNumero(QStringLiteral("Taxa"), QStringLiteral("Informe a nova taxa: "));
+        if (!r || !r->valor)
             return false;
-        const auto n = io::lerNumero(*r);
-        if (n.valor && *n.valor > 0) {
-            taxa = *n.valor;
+        // A rate of 0 or below is asked again.
+        if (*r->valor > 0) {
+            taxa = *r->valor;
             break;
         }
     }

@@ -182,6 +182,9 @@ NFe lerInfNFe(const xmlNode *inf)
         if (c < u'0' || c > u'9')
             throw Falha{QStringLiteral("chave de acesso inválida no atributo Id \"%1\"").arg(nfe.Id)};
 
+    const xmlNode *ide = filho(inf, "ide");
+    nfe.tpNF = texto(ide, "tpNF");
+    nfe.tpAmb = texto(ide, "tpAmb");
     nfe.emitente = parte(filho(inf, "emit"), "enderEmit");
     nfe.destinatario = parte(filho(inf, "dest"), "enderDest");
     int posicao = 0;

@@ -60,6 +60,9 @@ struct VolumeNFe {
 
 struct NFe {
     QString Id; // "NFe" followed by the 44-digit access key
+    // ide: tpNF "0" entry, "1" exit; tpAmb "1" production, "2" test
+    // environment (no fiscal value); empty when absent.
+    QString tpNF, tpAmb;
     ParteNFe emitente, destinatario; // emit, dest
     QVector<DetNFe> det;
     TotalNFe total;

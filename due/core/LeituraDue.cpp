@@ -197,7 +197,7 @@ std::optional<RetratoDue> lerRetratoDue(db::Connection &conexao, int codProcesso
     lerFilhos(tx, "PROCESSO_DUE_ITEM_NF_COMPL", "COD_DUE_ITEM_NF_COMPL", chave, itens,
               [](const Consulta &q, ItemDue &it) { it.nfComplementares.push_back({q.inteiro("ITEM"), q.texto("CHAVE")}); });
     lerFilhos(tx, "PROCESSO_DUE_ITEM_DRAWBACK", "COD_DRAWBACK", chave, itens, [](const Consulta &q, ItemDue &it) {
-        it.drawbacks.push_back({q.texto("TIPO"), q.texto("CNPJ"), q.inteiro("NCM"), q.texto("ATO_CONCESSORIO"),
+        it.drawbacks.push_back({q.texto("TIPO"), q.texto("CNPJ"), q.texto("NCM"), q.texto("ATO_CONCESSORIO"),
                                 q.texto("ITEM_ATO_CONCESSORIO"), q.real("QUANTIDADE"), q.real("VALOR_RE_COM_COBERTURA"),
                                 q.real("VALOR_RE_SEM_COBERTURA")});
     });

@@ -104,7 +104,7 @@ bool alterarValorItem(TDM &dm, Prompts &prompts, const AlteracaoSoma &a)
         const auto n = io::lerNumero(texto);
         if (!n.valor) {
             item.cancel();
-            prompts.erro(QStringLiteral("\"%1\" não é um número válido.").arg(texto));
+            prompts.erro(io::recusaNumero(texto));
             return false;
         }
         novo = io::arredondar(*n.valor, a.casas);

@@ -118,7 +118,15 @@ void criarVisoesDue(TDM &dm)
     dm.cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
     dm.cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
-    due->setLookupSource(s("DECLARANTE_CNPJ"), dm.cdsExportador);
+    // The declarant's number: the exporter's CNPJ followed by its CPF, so an
+    // exporter registered by CPF gets its number too.
+    due->setLookupSource(s("DECLARANTE_CNPJ_CADASTRO"), dm.cdsExportador);
+    due->setLookupSource(s("DECLARANTE_CPF_CADASTRO"), dm.cdsExportador);
+    due->setCalculation(s("DECLARANTE_CNPJ"), [](const CachedView &v, const db::Row &r) -> QVariant {
+        const QString n = v.rowValue(r, v.fieldIndex(QStringLiteral("DECLARANTE_CNPJ_CADASTRO"))).toString().trimmed()
+                          + v.rowValue(r, v.fieldIndex(QStringLiteral("DECLARANTE_CPF_CADASTRO"))).toString().trimmed();
+        return n.isEmpty() ? QVariant() : QVariant(n);
+    });
     due->setLookupSource(s("MOEDA_DESC"), dm.cdsMoeda);
     item->setLookupSource(s("NFE_NCM_DESC"), dm.cdsNCM);
     for (const char *campo : {"ME_COMERCIALIZACAO_DESC", "ME_COMERCIALIZACAO_SIGLA", "NCM_UNIDADE_MEDIDA_SIGLA",

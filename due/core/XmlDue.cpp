@@ -341,7 +341,7 @@ private:
             m_w.elemento("ValueWithExchangeCoverAmount", dois(d.valorReComCobertura));
         if (d.valorReSemCobertura)
             m_w.elemento("ValueWithoutExchangeCoverAmount", dois(d.valorReSemCobertura));
-        m_w.elemento("DrawbackHsClassification", inteiro(d.ncm));
+        m_w.elemento("DrawbackHsClassification", d.ncm);
         m_w.elemento("DrawbackRecipientId", d.cnpj);
         m_w.fechar();
         if (d.tipo.isEmpty())
@@ -354,7 +354,7 @@ private:
             problema(QStringLiteral("Quantidade drawback não preenchido"));
         if (!d.valorReComCobertura && !d.valorReSemCobertura)
             problema(QStringLiteral("Valor c/ cobertura e/ou s/ cobertura do drawback não preenchido"));
-        if (!d.ncm)
+        if (d.ncm.isEmpty())
             problema(QStringLiteral("NCM do drawback não preenchido"));
         if (d.cnpj.isEmpty())
             problema(QStringLiteral("CNPJ do drawback não preenchido"));
@@ -519,7 +519,7 @@ private:
         m_w.elemento("ID", item.chaveNfe);
         m_w.elemento("TypeCode", "388");
         m_w.abrir("Submitter");
-        m_w.elemento("ID", m_due.exportador ? m_due.exportador->cnpj : QString());
+        m_w.elemento("ID", m_due.exportador ? m_due.exportador->cnpj + m_due.exportador->cpf : QString());
         m_w.fechar();
         for (const NfReferenciada &r : item.nfReferenciadas)
             faturaReferenciada(r.chave, "REM");
@@ -550,7 +550,7 @@ private:
         if (const auto &exp = m_due.exportador) {
             m_w.abrir("Exporter");
             m_w.elemento("Name", exp->nome);
-            m_w.elemento("ID", exp->cnpj);
+            m_w.elemento("ID", exp->cnpj + exp->cpf);
             m_w.abrir("Address");
             if (exp->paisSigla)
                 m_w.elemento("CountryCode", *exp->paisSigla);

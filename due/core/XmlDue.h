@@ -33,7 +33,7 @@ struct NfComplementar { // PROCESSO_DUE_ITEM_NF_COMPL
 struct Drawback { // PROCESSO_DUE_ITEM_DRAWBACK
     QString tipo;
     QString cnpj;
-    std::optional<int> ncm;
+    QString ncm; // eight digits
     QString atoConcessorio;
     QString itemAtoConcessorio;
     std::optional<double> quantidade;

@@ -326,10 +326,17 @@ TEST_F(Controlador, PanelsWriteCodesAndLoadCaptions)
                                                    {u"ATO_CONCESSORIO"_s, u"20240000001"_s},
                                                    {u"QUANTIDADE"_s, 3.0}}));
     EXPECT_EQ(valor(u"select TIPO || '|' || CNPJ || '|' || NCM from PROCESSO_DUE_ITEM_DRAWBACK"_s).toString(),
-              u"DSG|12345678000195|9011110"_s);
+              u"DSG|12345678000195|09011110"_s);
     const auto drawback = c->alterarPainel(Painel::Drawback);
     ASSERT_TRUE(drawback);
     EXPECT_EQ(drawback->value(u"TIPO"_s).toString(), u"Suspensão Genérico"_s);
+    EXPECT_EQ(drawback->value(u"NCM"_s).toString(), u"09011110"_s); // shown with its leading zero
+    // An NCM typed without its zero gets it back; one that is no NCM is named.
+    ASSERT_TRUE(c->salvarPainel(Painel::Drawback, {{u"NCM"_s, u"9011110"_s}}));
+    EXPECT_EQ(valor(u"select NCM from PROCESSO_DUE_ITEM_DRAWBACK"_s).toString(), u"09011110"_s);
+    ASSERT_TRUE(c->alterarPainel(Painel::Drawback));
+    prompts.mensagem(u"\"0901x\" não é uma NCM válida"_s);
+    EXPECT_FALSE(c->salvarPainel(Painel::Drawback, {{u"NCM"_s, u"0901x"_s}}));
     c->visaoPainel(Painel::Drawback).cancel();
 
     // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as text.
@@ -434,12 +441,17 @@ TEST_F(Controlador, BondedAreaSwitchesAndRecintos)
     CachedView &due = c->due();
     QSignalSpy alterados(c.get(), &ControladorDue::recintosAlterados);
 
-    // The recinto list holds the dispatch unit's recintos only.
-    const auto lista = c->recintos(true);
-    ASSERT_EQ(lista.size(), 2);
-    EXPECT_EQ(lista.at(0).first, u"8931301"_s);
-    EXPECT_EQ(lista.at(1).first, u"8931302"_s);
-    EXPECT_TRUE(c->recintos(false).isEmpty()) << "no shipment unit yet";
+    // The recinto list holds the dispatch unit's recintos first, then the
+    // others; a unit with none linked (here: no shipment unit yet) lists
+    // every recinto.
+    auto codigos = [](const QList<QPair<QString, QString>> &lista) {
+        QStringList r;
+        for (const auto &par : lista)
+            r << par.first;
+        return r;
+    };
+    EXPECT_EQ(codigos(c->recintos(true)), (QStringList{u"8931301"_s, u"8931302"_s, u"9911101"_s}));
+    EXPECT_EQ(codigos(c->recintos(false)).size(), 3);
 
     // "Não" while not editing: the controls go off and nothing is asked.
     sql(u"update PROCESSO_DUE set UNIDADE_DESPACHO_ALFANDEGADO = 'Não', UNIDADE_DESPACHO_RECINTO = '8931301'"_s);
@@ -586,4 +598,40 @@ TEST(ControladorEstacoes, ReferencedNfTotalCountsTheOtherWorkstationsRows)
     ca.item().setValue(u"PRODUTO"_s, u"P1"_s);
     EXPECT_NO_THROW(ca.item().post());
     EXPECT_FALSE(a.cdsProcesso->hasPendingChanges());
+}
+
+TEST_F(Controlador, TypedRecintoAndEnquadramentoCodesAreCheckedAgainstTheirTables)
+{
+    sql(u"insert into TB_ENQUADRAMENTO (CODIGO, DESCRICAO) values ('80000', 'Exportação normal')"_s);
+    dm->cdsEnquadramento->refresh();
+    dueComItem();
+    CachedView &due = c->due();
+    due.edit();
+    due.setValue(u"UNIDADE_DESPACHO_RECINTO"_s, u"8931399"_s);
+    try {
+        due.post();
+        FAIL() << "recinto desconhecido gravado";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), u"Recinto de despacho: o código 8931399 não está cadastrado na tabela de recintos."_s);
+    }
+    due.setValue(u"UNIDADE_DESPACHO_RECINTO"_s, u"8931301"_s);
+    due.post();
+
+    CachedView &it = c->item();
+    it.edit();
+    it.setValue(u"ENQUADRAMENTO_1"_s, u"80000"_s);
+    it.setValue(u"ENQUADRAMENTO_2"_s, u"99999"_s);
+    try {
+        it.post();
+        FAIL() << "enquadramento desconhecido gravado";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), u"Enquadramento 2: o código 99999 não está cadastrado na tabela de enquadramentos."_s);
+    }
+    it.setValue(u"ENQUADRAMENTO_2"_s, QVariant());
+    it.post();
+    dm->cdsProcesso->applyUpdates();
+    EXPECT_EQ(valor(u"select UNIDADE_DESPACHO_RECINTO || ENQUADRAMENTO_1 from PROCESSO_DUE_ITEM i join PROCESSO_DUE d "
+                    "on d.COD_PROCESSO = i.COD_PROCESSO where i.COD_DUE_ITEM = 1"_s)
+                  .toString(),
+              u"893130180000"_s);
 }

@@ -131,7 +131,8 @@ TEST(PlanoNFe, RealCurrencyAsksNoRate)
 {
     Cenario s;
     s.due.moeda = kMoedaReal;
-    s.prompts.mensagem("Exportador não cadastrado!: 06929383000163", BotaoNao)
+    s.prompts.mensagem("não parece ser uma nota de exportação", BotaoSim)
+        .mensagem("Exportador não cadastrado!: 06929383000163", BotaoNao)
         .mensagem("Importador não cadastrado!: NF-E EMITIDA", BotaoNao)
         .mensagem("Unidade de medida (UN) não cadastrada", BotaoNao)
         .mensagem("Informações Adicionais", BotaoNao);
@@ -150,7 +151,10 @@ TEST(PlanoNFe, QuestionsOnceAndRatesPerInvoice)
     // rate asked for each invoice: a "No" to the exporter or importer is not
     // asked again, a rate of 0 is asked again, and no rate is stored.
     Cenario s;
-    s.prompts.mensagem("Exportador não cadastrado!", BotaoNao)
+    s.prompts.mensagem("não parece ser uma nota de exportação", BotaoSim)
+        .mensagem("já foi importada nesta DU-E. Importar novamente?", BotaoSim)
+        .mensagem("não parece ser uma nota de exportação", BotaoSim)
+        .mensagem("Exportador não cadastrado!", BotaoNao)
         .mensagem("Importador não cadastrado!", BotaoNao)
         .mensagem("perguntas sobre a taxa sejam feitas para cada NFe", BotaoSim)
         .mensagem("calcule a taxa automaticamente", BotaoNao)
@@ -189,7 +193,8 @@ TEST(PlanoNFe, RegistersTheIssuerAndTheForeignBuyer)
     for (const auto &c : casos) {
         Cenario s;
         s.due.moeda = kMoedaReal;
-        s.prompts.mensagem("Exportador não cadastrado!: 12345678909\rDeseja cadastrar?", BotaoSim)
+        s.prompts.mensagem("o emitente (12345678909) não é o declarante da DU-E (12345678000195)", BotaoSim)
+            .mensagem("Exportador não cadastrado!: 12345678909\rDeseja cadastrar?", BotaoSim)
             .mensagem("Importador não cadastrado!: COMPRADOR DA BOLIVIA SRL", BotaoSim)
             .mensagem("Informações Adicionais", BotaoNao);
         QByteArray xml = conteudo("nfe_cpf.xml");
@@ -221,11 +226,103 @@ TEST(PlanoNFe, RegistersTheIssuerAndTheForeignBuyer)
     }
 }
 
+TEST(PlanoNFe, AnInvoiceThatIsNoExportIsNamedFirstAndSkippedOnNo)
+{
+    QByteArray domestica = conteudo("nfe_valores.xml");
+    domestica.replace("<CFOP>7101</CFOP>", "<CFOP>5101</CFOP>");
+    const struct {
+        NFe nota;
+        QStringList motivos;
+    } casos[] = {
+        {nfe("nfe_entrada.xml"),
+         {"é uma nota de entrada (tpNF 0)", "para exportação: 1 (3101)",
+          "o emitente (11222333000181) não é o declarante da DU-E (12345678000195)"}},
+        {nfe("nfe_layout4.xml"),
+         {": 1 (6101)", "ambiente de homologação (tpAmb 2), sem valor fiscal", "o emitente (06929383000163)"}},
+        {nfeDe(domestica), {": 1 (5101)"}},
+    };
+    for (const auto &c : casos) {
+        Cenario s;
+        s.prompts.mensagem("não parece ser uma nota de exportação", BotaoNao);
+        const PlanoNFe p = planejarXmlNFe({c.nota}, s.due, s.cad, s.ambiente);
+        EXPECT_TRUE(p.vazio());
+        ASSERT_EQ(p.perguntas.size(), 1); // one question for the file, and nothing else asked
+        const QString q = p.perguntas[0];
+        EXPECT_TRUE(q.startsWith("Atenção|A NF-e " + c.nota.numero() + " (chave " + c.nota.chave() + ")"));
+        EXPECT_EQ(q.count("\r- "), c.motivos.size()) << q.toStdString();
+        for (const QString &m : c.motivos)
+            EXPECT_TRUE(q.contains(m)) << q.toStdString();
+    }
+    for (const char *cfop : {"7101", "7.127", "7501", "5501", "6502", "5504", "6505"})
+        EXPECT_TRUE(cfopExportacao(cfop)) << cfop;
+    for (const char *cfop : {"5101", "6101", "3101", "5949", "", "71"})
+        EXPECT_FALSE(cfopExportacao(cfop)) << cfop;
+
+    // A file skipped leaves the others to the import.
+    Cenario s;
+    s.prompts.mensagem("A NF-e 000000901", BotaoNao)
+        .mensagem("\"Desconto\" no Valor LE", BotaoNao)
+        .mensagem("\"Desconto\" no Valor CV", BotaoNao)
+        .mensagem("calcule a taxa automaticamente", BotaoNao)
+        .digitar("Informe a taxa:", "5")
+        .mensagem("Informações Adicionais", BotaoNao);
+    const PlanoNFe p = planejarXmlNFe({nfe("nfe_entrada.xml"), nfe("nfe_valores.xml")}, s.due, s.cad, s.ambiente);
+    ASSERT_EQ(p.itens.size(), 1);
+    EXPECT_EQ(txt(p.itens[0].colunas, "CHAVE_NFE"), "35210812345678000195550010000567891000056781");
+}
+
+TEST(PlanoNFe, TheRateProposedIsTheStoredOneAndItsCancelStopsTheImport)
+{
+    {
+        Cenario s;
+        s.due.taxa = 5.25;
+        s.prompts.mensagem("\"Desconto\" no Valor LE", BotaoNao)
+            .mensagem("\"Desconto\" no Valor CV", BotaoNao)
+            .mensagem("calcule a taxa automaticamente", BotaoNao)
+            .cancelarEntrada("Informe a taxa:");
+        const PlanoNFe p = planejarXmlNFe({nfe("nfe_valores.xml")}, s.due, s.cad, s.ambiente);
+        EXPECT_TRUE(p.cancelado);
+        EXPECT_TRUE(p.itens.isEmpty());
+        EXPECT_EQ(s.prompts.propostos(), QStringList{"5,25"});
+    }
+    {
+        // No DU-E total to base the automatic rate on: nothing is proposed;
+        // an ambiguous rate is refused and asked again.
+        Cenario s;
+        s.due.taxa = 5.25;
+        s.prompts.mensagem("\"Desconto\" no Valor LE", BotaoNao)
+            .mensagem("\"Desconto\" no Valor CV", BotaoNao)
+            .mensagem("calcule a taxa automaticamente", BotaoSim)
+            .mensagem("O sistema totalizou R$ 123,45\r\nDeseja calcular a taxa com base no FOB?", BotaoSim)
+            .digitar("Informe a taxa:", "1.500")
+            .mensagem("\"1.500\" é ambíguo")
+            .digitar("Informe a taxa:", "5")
+            .mensagem("Informações Adicionais", BotaoNao);
+        const PlanoNFe p = planejarXmlNFe({nfe("nfe_valores.xml")}, s.due, s.cad, s.ambiente);
+        ASSERT_EQ(p.itens.size(), 1);
+        EXPECT_EQ(s.prompts.propostos(), (QStringList{"", "1.500"}));
+        EXPECT_DOUBLE_EQ(colunaDe(p.capa, "TAXA").toDouble(), 5);
+        EXPECT_DOUBLE_EQ(num(p.itens[0].colunas, "VALOR_LE"), 24.69);
+    }
+}
+
+TEST(PlanoNFe, ChoosingToFillTheCapaItemFirstSaysTheImportStopped)
+{
+    Cenario s;
+    s.due.capaItem.reset();
+    s.prompts.mensagem("Não existe uma capa padrão para os itens", BotaoSim)
+        .mensagem("A importação foi interrompida para o cadastro da \"Capa - Itens\"");
+    const PlanoNFe p = planejarXmlNFe({nfe("nfe_valores.xml")}, s.due, s.cad, s.ambiente);
+    EXPECT_TRUE(p.mostrarCapaItens);
+    EXPECT_TRUE(p.vazio());
+}
+
 TEST(PlanoNFe, DrawbackAnsweredOnceForTheImport)
 {
     Cenario s;
     s.due.moeda = kMoedaReal;
-    s.prompts.mensagem("Informações Adicionais", BotaoNao)
+    s.prompts.mensagem("já foi importada nesta DU-E", BotaoSim)
+        .mensagem("Informações Adicionais", BotaoNao)
         .mensagem("Deseja cadastrar o Drawback nos itens?", BotaoSim)
         .mensagem("Deseja agrupar por NCM o Drawback?", BotaoNao)
         .digitar("Tipo do Ato: ", "AC")
@@ -399,7 +496,10 @@ protected:
 
 TEST_F(ComandosNFeTest, TwoFilesBecomeItemsAfterTheExistingOnes)
 {
-    prompts.mensagem("Deseja compor o Valor CV com o valor do \"Frete\" por item?", BotaoSim)
+    prompts.mensagem("itens com CFOP que não é de exportação nem de remessa para exportação: 1 (6102), 2 (6102), 3 (6102)",
+                     BotaoSim)
+        .mensagem("o emitente (75277525000178) não é o declarante da DU-E (12345678000195)", BotaoSim)
+        .mensagem("Deseja compor o Valor CV com o valor do \"Frete\" por item?", BotaoSim)
         .mensagem("Exportador não cadastrado!: 75335849000115", BotaoSim)
         .mensagem("Importador não cadastrado!: MEDICOS", BotaoNao)
         .mensagem("Unidade de medida (UN)", BotaoSim)
@@ -448,7 +548,8 @@ TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
 {
     // An invoice of a trading company: drawback grouped by NCM and the
     // invoices of the goods it bought.
-    prompts.mensagem("Exportador não cadastrado!", BotaoNao)
+    prompts.mensagem("o emitente (98765432000110) não é o declarante", BotaoSim)
+        .mensagem("Exportador não cadastrado!", BotaoNao)
         .mensagem("Importador não cadastrado!", BotaoNao)
         .mensagem("Informações Adicionais", BotaoNao)
         .mensagem("Deseja cadastrar o Drawback nos itens?", BotaoSim)
@@ -471,7 +572,7 @@ TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
     EXPECT_EQ(linhas(totais), "-|-|6000|0");
     EXPECT_EQ(linhas("select TIPO, CNPJ, NCM, ATO_CONCESSORIO, ITEM_ATO_CONCESSORIO, VALOR_RE_COM_COBERTURA, "
                      "VALOR_RE_SEM_COBERTURA, QUANTIDADE from PROCESSO_DUE_ITEM_DRAWBACK"),
-              "AC:12345678000195:9011110:20220000001:002:100.5:-:6000");
+              "AC:12345678000195:09011110:20220000001:002:100.5:-:6000");
     EXPECT_EQ(linhas("select ENQUADRAMENTO_1, PESO_LIQUIDO from PROCESSO_DUE_ITEM order by COD_DUE_ITEM"),
               "-:-|-:-|81101:6000|80000:0");
 
@@ -498,10 +599,15 @@ TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
 
     // A paper invoice referenced on the current item adds to the total.
     ASSERT_TRUE(dm->cdsProcesso_DUE_Item->locate("COD_DUE_ITEM", 4));
+    // Typed numbers follow the one decimal rule: refused with its message
+    // and asked again, never dropped.
     prompts.digitar("UF", "35").digitar("Ano/Mês", "2108").digitar("CNPJ/CPF", "12345678000195")
-        .digitar("Modelo", "55").digitar("Serie", "1").digitar("Número", "9").digitar("Item: ", "2")
+        .digitar("Modelo", "55").digitar("Serie", "1").digitar("Número", "9")
+        .digitar("Item: ", "12x3").mensagem("\"12x3\" não é um número inteiro válido.").digitar("Item: ", "2")
+        .digitar("Quantidade", "1.500").mensagem("\"1.500\" é ambíguo: escreva 1500 ou 1,500")
         .digitar("Quantidade", "3");
     ASSERT_TRUE(incluirNFFormularioReferenciada(ctx).gravado);
+    EXPECT_EQ(prompts.propostos().last(), "1.500"); // the refused answer is shown again to be corrected
     EXPECT_EQ(linhas(totais), "-|-|6000|10");
     EXPECT_EQ(scalar("select CHAVE from PROCESSO_DUE_ITEM_NF_REF where COD_DUE_ITEM_NF_REF = 3 and "
                      "COD_PROCESSO_DUE_ITEM = 4")
@@ -523,7 +629,102 @@ TEST_F(ComandosNFeTest, TypedKeysAreCheckedBeforeAnyQuery)
 
     ASSERT_TRUE(importarChaveNFe(ctx, "3521.0812.3456.7800.0195.5500.1000.0567.8910.0005.6781", consulta).gravado);
     EXPECT_EQ(consultadas, QStringList{"35210812345678000195550010000567891000056781"});
+    EXPECT_EQ(dm->cdsProcesso_DUE_Item->currentIndex(), 0); // ends on the first item
     EXPECT_EQ(linhas("select CHAVE_NFE, ITEM, ME_COMERCIALIZACAO, NFE_NCM_CODIGO, VALOR_LE, QUANTIDADE_ME, "
                      "ENQUADRAMENTO_1 from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 3"),
               "35210812345678000195550010000567891000056781:3:2:42:640.5:120:-");
+}
+
+TEST_F(ComandosNFeTest, CancellingTheRateWritesNothingAndKeepsTheStoredRate)
+{
+    db::CachedView &due = *dm->cdsProcesso_DUE;
+    due.edit();
+    due.setValue("MOEDA", 220);
+    due.setValue("TAXA", 5.25);
+    due.post();
+    dm->cdsProcesso->applyUpdates();
+    prompts.mensagem("\"Desconto\" no Valor LE", BotaoNao)
+        .mensagem("\"Desconto\" no Valor CV", BotaoNao)
+        .mensagem("Importador não cadastrado!", BotaoNao)
+        .mensagem("calcule a taxa automaticamente", BotaoNao)
+        .cancelarEntrada("Informe a taxa:");
+    EXPECT_FALSE(importarXmlNFe(ctx, {arquivo("nfe_valores.xml")}).gravado);
+    EXPECT_EQ(prompts.propostos(), QStringList{"5,25"});
+    EXPECT_EQ(linhas("select TAXA from PROCESSO_DUE"), "5.25");
+    EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM").toInt(), 2);
+    EXPECT_EQ(dm->cdsProcesso_DUE_Item->recordCount(), 2);
+    EXPECT_FALSE(dm->cdsProcesso->hasPendingChanges());
+}
+
+TEST_F(ComandosNFeTest, AnInvoiceAlreadyInTheDueIsAskedAboutWithNoAddingNothing)
+{
+    prompts.mensagem("Importador não cadastrado!", BotaoNao)
+        .mensagem("Unidade de medida (PC)", BotaoNao)
+        .mensagem("Informações Adicionais", BotaoNao)
+        .mensagem("Deseja cadastrar o Drawback nos itens?", BotaoNao);
+    ASSERT_TRUE(importarXmlNFe(ctx, {arquivo("nfe_drawback.xml")}).gravado);
+    prompts.mensagem("A NF-e 000000123 (chave 35210812345678000195550010000001231000001234) já foi importada "
+                     "nesta DU-E. Importar novamente?",
+                     BotaoNao);
+    EXPECT_FALSE(importarXmlNFe(ctx, {arquivo("nfe_drawback.xml")}).gravado);
+    EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM").toInt(), 3);
+}
+
+TEST_F(ComandosNFeTest, UnitsMatchIgnoringCaseAndAnOddTributaryUnitIsNamedInTheSummary)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("nfe.xml");
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo("nfe_drawback.xml")
+                    .replace("<uCom>PC</uCom>", "<uCom>kg</uCom>")
+                    .replace("<NCM>84879000</NCM>", "<NCM>09011110</NCM>")
+                    .replace("<uTrib>KG</uTrib>", "<uTrib>SC</uTrib>"));
+    }
+    prompts.mensagem("Importador não cadastrado!", BotaoNao)
+        .mensagem("Informações Adicionais", BotaoNao)
+        .mensagem("Deseja cadastrar o Drawback nos itens?", BotaoNao)
+        .mensagem("Resumo da importação|1 item(ns) importado(s). Verifique:\r- NF-e 000000123, item 1 (NCM 09011110): a "
+                  "unidade tributável \"SC\" não é a unidade estatística da NCM (10); confira a quantidade estatística.");
+    ASSERT_TRUE(importarXmlNFe(ctx, {caminho}).gravado);
+    EXPECT_EQ(scalar("select ME_COMERCIALIZACAO from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 3").toInt(), 1);
+    for (const auto &[codigo, uTrib] : {std::pair{10, "kg"}, {11, "UN"}, {11, "Unid."}, {21, "TON"}, {22, "g"}})
+        EXPECT_TRUE(unidadeTributavelConfere(codigo, uTrib)) << uTrib;
+    EXPECT_FALSE(unidadeTributavelConfere(10, "UN"));
+    EXPECT_TRUE(unidadeTributavelConfere(10, "KGL  ", "KGL"));
+}
+
+TEST_F(ComandosNFeTest, NewExportersOpenOnTheirOwnRowsAndAnExporterByCpfDeclares)
+{
+    QList<QPair<int, int>> abertos; // the code given, the register's current row then
+    ctx.completarExportador = [&](int codigo) {
+        abertos << qMakePair(codigo, dm->cdsExportador->value("CODIGO_EXPORTADOR").toInt());
+    };
+    prompts.mensagem("o emitente (98765432000110)", BotaoSim)
+        .mensagem("o emitente (12345678909)", BotaoSim)
+        .mensagem("Exportador não cadastrado!: 98765432000110", BotaoSim)
+        .mensagem("Importador não cadastrado!", BotaoNao)
+        .mensagem("Informações Adicionais", BotaoNao)
+        .mensagem("Deseja cadastrar o Drawback nos itens?", BotaoNao)
+        .mensagem("Deseja cadastrar a chave da NF Referenciada nos itens?", BotaoNao)
+        .mensagem("Exportador não cadastrado!: 12345678909", BotaoSim);
+    ASSERT_TRUE(importarXmlNFe(ctx, {arquivo("nfe_exportind.xml"), arquivo("nfe_cpf.xml")}).gravado);
+    EXPECT_EQ(abertos, (QList<QPair<int, int>>{{2, 2}, {3, 3}}));
+
+    // The exporter registered by its CPF is the declarant: its number is the
+    // declarant's, and so part of a paper invoice's key.
+    EXPECT_EQ(scalar("select DECLARANTE from PROCESSO_DUE").toInt(), 3);
+    EXPECT_EQ(dm->cdsProcesso_DUE->text("DECLARANTE_CNPJ"), "12345678909");
+    prompts.digitar("Informe a UF: ", "35")
+        .digitar("Informe a Emissão da NF: ", "15/08/2021")
+        .digitar("Informe o Modelo: ", "55")
+        .digitar("Informe a Serie: ", "1")
+        .digitar("Informe o Número do DOC: ", "9")
+        .digitar("Informe a Quantidade de Itens: ", "1")
+        .digitar("Informe o CFOP: ", "")
+        .digitar("Informe a NCM: ", "");
+    ASSERT_TRUE(incluirNFFormulario(ctx).gravado);
+    EXPECT_EQ(scalar("select CHAVE_NFE from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 6").toString(),
+              "3521081234567890955001000000009");
 }

@@ -27,7 +27,8 @@ TEST_F(ItensDue, ANewRateRecomputesTheSelectedItemsAndCanBeLeft)
     EXPECT_FALSE(recalcularComNovaTaxa(*ctx, {1}));
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_LE").toDouble(), 1.0);
 
-    prompts.digitar("Taxa|", "0").digitar("Taxa|", "-1").digitar("Taxa|", "abc").digitar("Taxa|", "5,3");
+    prompts.digitar("Taxa|", "0").digitar("Taxa|", "-1").digitar("Taxa|", "abc").mensagem("\"abc\" não é um número válido")
+        .digitar("Taxa|", "5,3");
     EXPECT_TRUE(recalcularComNovaTaxa(*ctx, {1}));
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_LE").toDouble(), 188.68);
     EXPECT_DOUBLE_EQ(banco(1, "VALOR_CV").toDouble(), 188.68);
@@ -121,22 +122,21 @@ TEST_F(ItensDue, CompleteDrawbackAsksOncePerNcm)
     };
     const struct {
         int item;
-        const char *tipo, *cnpj, *ato;
-        int ncm;
+        const char *tipo, *cnpj, *ato, *ncm;
         QVariant quantidade, comCobertura, semCobertura;
     } esperado[] = {
         // Empty answers: the declarant's CNPJ and the item's LE value with cover.
-        {1, "AC", "11222333000181", "20260000001", 9011110, 60.0, 100.0, QVariant()},
-        {3, "AC", "11222333000181", "20260000001", 9011110, QVariant(), 300.0, QVariant()},
+        {1, "AC", "11222333000181", "20260000001", "09011110", 60.0, 100.0, QVariant()},
+        {3, "AC", "11222333000181", "20260000001", "09011110", QVariant(), 300.0, QVariant()},
         // "0" without cover leaves no value.
-        {2, "DSG", "99888777000166", "20260000002", 17011400, QVariant(), 150.5, QVariant()},
+        {2, "DSG", "99888777000166", "20260000002", "17011400", QVariant(), 150.5, QVariant()},
     };
     for (const auto &e : esperado) {
         SCOPED_TRACE(e.item);
         EXPECT_EQ(drawback(e.item, "TIPO").toString().trimmed(), e.tipo);
         EXPECT_EQ(drawback(e.item, "CNPJ").toString().trimmed(), e.cnpj);
         EXPECT_EQ(drawback(e.item, "ATO_CONCESSORIO").toString().trimmed(), e.ato);
-        EXPECT_EQ(drawback(e.item, "NCM").toInt(), e.ncm);
+        EXPECT_EQ(drawback(e.item, "NCM").toString(), e.ncm); // the leading zero kept
         EXPECT_EQ(drawback(e.item, "QUANTIDADE"), e.quantidade);
         EXPECT_EQ(drawback(e.item, "VALOR_RE_COM_COBERTURA"), e.comCobertura);
         EXPECT_EQ(drawback(e.item, "VALOR_RE_SEM_COBERTURA"), e.semCobertura);

@@ -463,6 +463,7 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
     // Two files chosen at once in the dialog.
     prompts.arquivo(S("Abrir arquivo XML"),
                     S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml\n" DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
+        .mensagem(S("não parece ser uma nota de exportação"), BotaoSim)
         .mensagem(S("Exportador não cadastrado!"), BotaoNao)
         .mensagem(S("Importador não cadastrado!"), BotaoNao)
         .mensagem(S("Unidade de medida (UN) não cadastrada"), BotaoNao)
@@ -479,6 +480,7 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
 TEST_F(ComandosDue, PartiesAddedByAnNFeImportOpenTheirRegistersAfterwards)
 {
     prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml"))
+        .mensagem(S("não parece ser uma nota de exportação"), BotaoSim)
         .mensagem(S("Exportador não cadastrado!"), BotaoSim)
         .mensagem(S("Importador não cadastrado!"), BotaoSim)
         .mensagem(S("Unidade de medida (UN) não cadastrada"), BotaoNao)
@@ -489,6 +491,20 @@ TEST_F(ComandosDue, PartiesAddedByAnNFeImportOpenTheirRegistersAfterwards)
     EXPECT_EQ(banco(S("select count(*) from IMPORTADOR")).toInt(), 1);
     EXPECT_EQ(registrosAbertos[0], 1);
     EXPECT_EQ(registrosAbertos[1], 1);
+}
+
+TEST_F(ComandosDue, ChoosingToFillTheCapaItemFirstShowsItAndSaysTheImportStopped)
+{
+    sql("delete from PROCESSO_DUE_CAPA_ITEM");
+    carregar(S("EXP-0001/24"));
+    ASSERT_TRUE(dm->cdsProcesso_DUE_Capa_Item->isEmpty());
+    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
+        .mensagem(S("Não existe uma capa padrão para os itens"), BotaoSim)
+        .mensagem(S("A importação foi interrompida para o cadastro da \"Capa - Itens\""));
+    opcao({S("Importar &XML NFe")})->trigger();
+    EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
+    EXPECT_EQ(paginas()->tabText(paginas()->currentIndex()), S("Capa - Itens"));
+    EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3);
 }
 
 TEST_F(ComandosDue, RefazerAtributosAddsTheNcmAttributeToTheMarkedItemOnly)

@@ -90,7 +90,7 @@ ItemDue itemCompleto(int numero)
     it.comissaoAgentePercentual = 2.5;
     it.nfReferenciadas.push_back({3, QStringLiteral("35240198765432000110550010000099991000099999"), 12.5});
     it.nfComplementares.push_back({4, QStringLiteral("35240111222333000181550010000077771000077777")});
-    it.drawbacks.push_back({QStringLiteral("AC"), QStringLiteral("12345678000195"), 9011110,
+    it.drawbacks.push_back({QStringLiteral("AC"), QStringLiteral("12345678000195"), QStringLiteral("09011110"),
                             QStringLiteral("20240000001"), QStringLiteral("001"), 10, 500.5, std::nullopt});
     it.lpcos.push_back(QStringLiteral("E2400000001"));
     it.documentosImportacao.push_back(

@@ -1067,7 +1067,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         nome = "Drawback";
         defs = {{"TIPO", "Tipo", Lista},
                 {"CNPJ", "CNPJ", Texto},
-                {"NCM", "NCM", Numero},
+                {"NCM", "NCM", Texto},
                 {"ATO_CONCESSORIO", "Ato concessório", Texto},
                 {"ITEM_ATO_CONCESSORIO", "Item do ato", Texto},
                 {"VALOR_RE_COM_COBERTURA", "Valor c/ cobertura", Numero},
@@ -1692,25 +1692,29 @@ void TfrmDUE::importarNFe(int qual)
         const QString pasta = cfg.isOpen() && !cfg.isEmpty() ? cfg.text(S("PATH_XML_LER")) : QString();
         return pr.abrirArquivos(due::kTituloAbrirXml, pasta, due::kFiltroXml);
     };
+    due::ResultadoNFe r;
     switch (qual) {
     case 0:
         if (const QStringList a = arquivos(); !a.isEmpty())
-            due::importarXmlNFe(ctx, a);
+            r = due::importarXmlNFe(ctx, a);
         break;
     case 1: {
         const std::optional<QString> chave = pr.entrada(S("Importar NFe"), S("Chave NFe: "));
         if (!chave || chave->trimmed().isEmpty())
             return;
-        due::importarChaveNFe(ctx, *chave, [this](const QString &k) { return due::Portal_ConsultaNFe(*m_portal, k); });
+        r = due::importarChaveNFe(ctx, *chave, [this](const QString &k) { return due::Portal_ConsultaNFe(*m_portal, k); });
         break;
     }
-    case 2: due::incluirNFFormulario(ctx); break;
+    case 2: r = due::incluirNFFormulario(ctx); break;
     case 3:
         if (const QStringList a = arquivos(); !a.isEmpty())
-            due::importarXmlNFeReferenciada(ctx, a);
+            r = due::importarXmlNFeReferenciada(ctx, a);
         break;
-    case 4: due::incluirNFFormularioReferenciada(ctx); break;
+    case 4: r = due::incluirNFFormularioReferenciada(ctx); break;
     }
+    // The user chose to fill the items' defaults first.
+    if (r.plano.mostrarCapaItens)
+        emit m_controlador->mostrarAba(ControladorDue::Aba::CapaItens);
 }
 
 // ------------------------------------------------------------ item commands

@@ -196,4 +196,29 @@ LeituraNumero lerNumero(QStringView entrada)
     return leitura;
 }
 
+QString recusaNumero(QStringView texto)
+{
+    const QString t = texto.trimmed().toString();
+    const LeituraNumero l = lerNumero(t);
+    if (l.valor)
+        return {};
+    if (l.ambiguo) {
+        // Both readings, so the user sees which one to type.
+        QString milhar = t, decimal = t;
+        milhar.remove(QLatin1Char('.'));
+        decimal.replace(QLatin1Char('.'), QLatin1Char(','));
+        return QStringLiteral("\"%1\" é ambíguo: escreva %2 ou %3 (a vírgula separa os decimais).")
+            .arg(t, milhar, decimal);
+    }
+    return QStringLiteral("\"%1\" não é um número válido (a vírgula separa os decimais: 1.234,56).").arg(t);
+}
+
+QString recusaInteiro(QStringView texto)
+{
+    const QString t = texto.trimmed().toString();
+    bool ok = false;
+    t.toInt(&ok);
+    return ok ? QString() : QStringLiteral("\"%1\" não é um número inteiro válido.").arg(t);
+}
+
 } // namespace vestra::io

@@ -59,4 +59,12 @@ struct LeituraNumero {
 };
 LeituraNumero lerNumero(QStringView texto);
 
+// Why a typed text is refused by the rule above, in the words the user
+// reads ("\"1.500\" é ambíguo: ..."); empty when it is a number. Every
+// place that reads a typed number shows this text.
+QString recusaNumero(QStringView texto);
+// The same for a whole number ("Item: ", a count): "12x3" and "1,5" are
+// refused.
+QString recusaInteiro(QStringView texto);
+
 } // namespace vestra::io

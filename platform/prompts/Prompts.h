@@ -39,6 +39,13 @@ public:
     virtual void fechar() = 0;
 };
 
+// A number typed in an input box: the text as typed (trimmed) and its value,
+// empty only when nothing was typed.
+struct NumeroDigitado {
+    QString texto;
+    std::optional<double> valor;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -51,6 +58,17 @@ public:
     // An input box; nothing when cancelled. With `senha` the typing is masked.
     virtual std::optional<QString> entrada(const QString &titulo, const QString &rotulo, const QString &valor = {},
                                            bool senha = false) = 0;
+
+    // An input box for a decimal number, read under the one rule of
+    // io::lerNumero: an answer that is no number, or could be read two ways
+    // ("1.500"), is refused with the rule's message and asked again (showing
+    // what was typed); nothing when cancelled. An empty answer comes back
+    // empty when `vazioAceito`, else it is refused too.
+    std::optional<NumeroDigitado> entradaNumero(const QString &titulo, const QString &rotulo, const QString &valor = {},
+                                                bool vazioAceito = true);
+    // The same for a whole number; an empty answer gives an empty value.
+    std::optional<std::optional<int>> entradaInteiro(const QString &titulo, const QString &rotulo,
+                                                     const QString &valor = {}, bool vazioAceito = true);
 
     // File and folder dialogs; an empty result means cancelled. `filtro`
     // follows Qt's form, e.g. "Arquivos XML (*.xml)".

@@ -3,6 +3,7 @@
 #include "platform/db/ViewModel.h"
 #include "platform/io/Numero.h"
 #include "testing/LocalePtBr.h"
+#include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,35 @@ TEST(Numero, DecimalTextKeepsItsScale)
         EXPECT_EQ(l.valor, c.valor) << c.texto;
         EXPECT_EQ(l.ambiguo, c.ambiguo) << c.texto;
     }
+}
+
+TEST(Numero, TypedNumbersAreRefusedWithTheRulesMessageAndAskedAgain)
+{
+    EXPECT_EQ(io::recusaNumero(u"1.500"), QStringLiteral("\"1.500\" é ambíguo: escreva 1500 ou 1,500 (a vírgula separa os decimais)."));
+    EXPECT_TRUE(io::recusaNumero(u"12x3").startsWith(QStringLiteral("\"12x3\" não é um número válido")));
+    EXPECT_TRUE(io::recusaNumero(u"1.234,56").isEmpty());
+
+    fixtures::ScriptedPrompts p;
+    p.digitar("Valor", "1.500")
+        .mensagem("\"1.500\" é ambíguo")
+        .digitar("Valor", "12x3")
+        .mensagem("\"12x3\" não é um número válido")
+        .digitar("Valor", " 1,5 ");
+    const auto n = p.entradaNumero(QStringLiteral("T"), QStringLiteral("Valor"));
+    ASSERT_TRUE(n && n->valor);
+    EXPECT_EQ(*n->valor, 1.5);
+    EXPECT_EQ(n->texto, QStringLiteral("1,5"));
+    // Each time the box shows what was typed, to be corrected.
+    EXPECT_EQ(p.propostos(), (QStringList{"", "1.500", "12x3"}));
+
+    p.digitar("Valor", "").cancelarEntrada("Valor");
+    const auto vazio = p.entradaNumero(QStringLiteral("T"), QStringLiteral("Valor"));
+    ASSERT_TRUE(vazio);
+    EXPECT_FALSE(vazio->valor);
+    EXPECT_FALSE(p.entradaNumero(QStringLiteral("T"), QStringLiteral("Valor")));
+
+    p.digitar("Item", "1,5").mensagem("\"1,5\" não é um número inteiro válido.").digitar("Item", "2");
+    EXPECT_EQ(p.entradaInteiro(QStringLiteral("T"), QStringLiteral("Item")), std::optional<std::optional<int>>(2));
 }
 
 TEST(Numero, RoundingRuleAndDisplay)

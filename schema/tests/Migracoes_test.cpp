@@ -73,3 +73,42 @@ TEST(Migracoes, TheUniqueReferenceIndexComesAtTheFirstStartWithoutRepeats)
     EXPECT_THROW(c.executeDirect(QStringLiteral("INSERT INTO PROCESSO (COD_PROCESSO, REFERENCIA) VALUES (3, 'EXP-2')")),
                  db::DbError);
 }
+
+TEST(Migracoes, DrawbackNcmsStoredAsIntegersBecomeEightDigits)
+{
+    // A database of the version before: the drawback NCM an integer, the
+    // coffee's leading zero lost.
+    fixtures::TempDatabase temp;
+    db::Connection c;
+    c.open(temp.params());
+    schema::removerGatilhosLog(c);
+    c.executeDirect(QStringLiteral("ALTER TABLE PROCESSO_DUE_ITEM_DRAWBACK DROP NCM"));
+    c.executeDirect(QStringLiteral("ALTER TABLE PROCESSO_DUE_ITEM_DRAWBACK ADD NCM INTEGER"));
+    c.executeDirect(QStringLiteral("DELETE FROM SCHEMA_VERSAO WHERE VERSAO >= 10"));
+    c.executeDirect(QStringLiteral("INSERT INTO PROCESSO (COD_PROCESSO, REFERENCIA) VALUES (1, 'P')"));
+    c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE (COD_PROCESSO, COD_DUE) VALUES (1, 1)"));
+    c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM) "
+                                   "VALUES (1, 1, 1)"));
+    const int ncms[] = {9011110, 84879000, 812, 123456789};
+    for (int i = 0; i < 4; ++i)
+        c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM_DRAWBACK (COD_PROCESSO, COD_PROCESSO_DUE, "
+                                       "COD_PROCESSO_DUE_ITEM, COD_DRAWBACK, NCM) VALUES (1, 1, 1, ?, ?)"),
+                        {i + 1, ncms[i]});
+    c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM_DRAWBACK (COD_PROCESSO, COD_PROCESSO_DUE, "
+                                   "COD_PROCESSO_DUE_ITEM, COD_DRAWBACK) VALUES (1, 1, 1, 5)"));
+
+    schema::migrar(c);
+    EXPECT_EQ(schema::versaoEsquema(c), schema::ultimaVersao());
+    EXPECT_TRUE(schema::gatilhosLogCompletos(c));
+    QStringList lidos;
+    for (int i = 1; i <= 5; ++i)
+        lidos << c.queryValue(QStringLiteral("SELECT COALESCE(NCM, '-') FROM PROCESSO_DUE_ITEM_DRAWBACK "
+                                             "WHERE COD_DRAWBACK = ?"),
+                              {i})
+                     .toString();
+    // Eight digits; a number that cannot be an NCM is left for the check.
+    EXPECT_EQ(lidos, (QStringList{"09011110", "84879000", "00000812", "-", "-"}));
+    c.executeDirect(QStringLiteral("UPDATE PROCESSO_DUE_ITEM_DRAWBACK SET NCM = '01022190' WHERE COD_DRAWBACK = 5"));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT NCM FROM PROCESSO_DUE_ITEM_DRAWBACK WHERE COD_DRAWBACK = 5")).toString(),
+              QStringLiteral("01022190"));
+}
