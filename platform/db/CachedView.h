@@ -336,12 +336,9 @@ private:
     void noteNewKey(const CachedView &view, const Row &row);
     void forgetKeys(const QString &table = {});
     void forgetKeysOf(const CachedView &view, int field);
-    void writeTree(bool retryRefused);
-    void rekey(const RowPtr &row, const QVector<LogEntry> &log);
-    void propagate(const RowPtr &row, const QString &column, const QVariant &value);
-    struct Undo;
-    void followKeyChange(const RowPtr &row, const QString &column, const QVariant &value, QVector<Undo> &undo);
-    bool hasDeletedMaster(const Row &row) const;
+    // Sends the tree's log (top-level views only); see WriteBack.
+    void writeTree(bool reportAll);
+    friend class WriteBack;
 
     Connection &m_connection;
     QString m_name;
