@@ -920,6 +920,24 @@ QVariant CachedView::coerce(const FieldDef &f, const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return {};
+    // A null date or time (QDate(), QDateTime()) clears the field, as a
+    // null does: Qt 6's QVariant does not count it as null.
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (value.toDate().isNull())
+            return {};
+        break;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isNull())
+            return {};
+        break;
+    case QMetaType::QTime:
+        if (value.toTime().isNull())
+            return {};
+        break;
+    default:
+        break;
+    }
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && value.toString().isEmpty() && f.type != FieldType::Text && f.type != FieldType::FixedText
         && f.type != FieldType::Memo)

@@ -104,13 +104,18 @@ struct PendingChange {
 class WriteBackError : public DbError {
 public:
     WriteBackError(const QString &viewName, const QString &message, QList<long> codes = {},
-                   QList<PendingChange> refused = {})
-        : DbError(message, std::move(codes)), m_view(viewName), m_refused(std::move(refused)) {}
+                   QList<PendingChange> refused = {}, QString engineText = {})
+        : DbError(message, std::move(codes)), m_view(viewName), m_refused(std::move(refused)),
+          m_engineText(std::move(engineText)) {}
     const QString &viewName() const { return m_view; }
     const QList<PendingChange> &refused() const { return m_refused; }
+    // The engine's own words for the refusals it made (message() holds them
+    // in Portuguese); empty when the write-back itself found the conflict.
+    const QString &engineText() const { return m_engineText; }
 private:
     QString m_view;
     QList<PendingChange> m_refused;
+    QString m_engineText;
 };
 
 class CachedView : public QObject {

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/KeyRule.h"
+#include "platform/db/MensagemErro.h"
 #include "platform/db/RowValues.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 QString refusalText(const CachedView &v, const DbError &e)
 {
+    // The engine's refusal in Portuguese where it is a known one.
     // The engine reports a wait that ran out as an update conflict, as it
     // does a row committed by the other while we waited: one message.
     if (e.isLockTimeout() || e.isUpdateConflict())
@@ -24,7 +26,22 @@ QString refusalText(const CachedView &v, const DbError &e)
                               "Tente gravar novamente em instantes.")
             .arg(v.table())
             .arg(v.connection().lockTimeoutSeconds());
-    return QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(v.table(), e.message());
+    const MensagemErro m = mensagemErro(e);
+    return QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(v.table(), m.texto);
+}
+
+QString changedElsewhere(const QString &table)
+{
+    return QStringLiteral("O registro de %1 foi alterado por outra estação de trabalho depois de "
+                          "lido; a alteração não foi gravada.")
+        .arg(table);
+}
+
+QString deletedElsewhere(const QString &table)
+{
+    return QStringLiteral("O registro de %1 foi excluído por outra estação de trabalho; "
+                          "a alteração não foi gravada.")
+        .arg(table);
 }
 
 } // namespace
@@ -208,6 +225,13 @@ void WriteBack::writeEntry(const LogEntry &e)
             row.values[v.fieldIndex(child)] = v.m_master->rowValue(*m, v.m_master->fieldIndex(parent));
     }
 
+    if (!row.inDatabase && !row.deleted) {
+        if (const QString p = parentRefusal(v, row.master.lock()); !p.isEmpty()) {
+            m_refused.insert(&row, p);
+            return;
+        }
+    }
+
     RowWrite w{e, v, row, v.keyColumns()};
     w.versionIdx = v.m_versionField.isEmpty() ? -1 : v.fieldIndex(v.m_versionField);
     if (row.inDatabase && !row.deleted)
@@ -222,6 +246,12 @@ void WriteBack::writeEntry(const LogEntry &e)
     // was posted: written without guarding against others.
     w.stampOnly = w.changed.size() == 1 && w.changed[0] == w.versionIdx;
     w.versionAsRead = w.versionIdx >= 0 ? storedValue(row, w.versionIdx) : QVariant();
+    // Without a stamp, a memo is compared as the other columns are: when it
+    // changed, and on a delete.
+    if (row.inDatabase && w.versionIdx < 0 && !w.key.isEmpty())
+        for (int f : std::as_const(v.m_storedFields))
+            if (v.m_fields[f].type == FieldType::Memo && (row.deleted || w.changed.contains(f)))
+                w.memos << f;
 
     const QString reason = writeRow(w);
     if (!reason.isEmpty()) {
@@ -229,6 +259,8 @@ void WriteBack::writeEntry(const LogEntry &e)
         return;
     }
     m_written.insert(&row);
+    if (!w.stampOnly)
+        m_proven.insert(&row);
     QVector<QVariant> asRead;
     for (const QString &k : std::as_const(w.key))
         asRead << storedValue(row, v.fieldIndex(k));
@@ -244,6 +276,8 @@ QString WriteBack::writeRow(RowWrite &w)
 {
     CachedView &v = w.view;
     Row &row = w.row;
+    if (const QString memo = memoRefusal(w); !memo.isEmpty())
+        return memo;
     for (int attempt = 0;; ++attempt) {
         const RowStatement rs = statementFor(w);
         // Each row is one statement, which the engine undoes by itself when
@@ -268,12 +302,7 @@ QString WriteBack::writeRow(RowWrite &w)
                     continue;
                 }
             }
-            return now ? QStringLiteral("O registro de %1 foi alterado por outra estação de trabalho depois de "
-                                        "lido; a alteração não foi gravada.")
-                             .arg(v.m_table)
-                       : QStringLiteral("O registro de %1 foi excluído por outra estação de trabalho; "
-                                        "a alteração não foi gravada.")
-                             .arg(v.m_table);
+            return now ? changedElsewhere(v.m_table) : deletedElsewhere(v.m_table);
         } catch (const DbError &err) {
             const QStringList unique =
                 err.isUniqueViolation() ? m_connection.indexColumns(err.violatedConstraint()) : QStringList();
@@ -283,7 +312,7 @@ QString WriteBack::writeRow(RowWrite &w)
             if (generated && attempt < 5) {
                 // Another workstation wrote the key we generated first: the
                 // row takes the next one.
-                rekey(v, w.entry.row, m_top.m_log);
+                rekey(v, w.entry.row);
                 continue;
             }
             if (!unique.isEmpty()) {
@@ -303,9 +332,69 @@ QString WriteBack::writeRow(RowWrite &w)
     }
 }
 
-QString WriteBack::refusalFor(const RowWrite &w, const DbError &err) const
+QString WriteBack::refusalFor(const RowWrite &w, const DbError &err)
 {
+    // The codes and the engine's words go with the report: the user reads
+    // the reason in Portuguese, the event log keeps what the engine said.
+    if (m_codes.isEmpty())
+        m_codes = err.codes();
+    m_engineTexts << err.message();
     return refusalText(w.view, err);
+}
+
+QString WriteBack::memoRefusal(const RowWrite &w)
+{
+    // A memo cannot be compared in the statement's guard: the row as it now
+    // stands is read in the same transaction and its memos compared here.
+    if (w.memos.isEmpty())
+        return {};
+    const RowPtr now = w.view.readRow(*m_tx, w.row);
+    if (!now)
+        return deletedElsewhere(w.view.m_table);
+    for (int f : std::as_const(w.memos))
+        if (!sameValue(now->values[f], storedValue(w.row, f)))
+            return changedElsewhere(w.view.m_table);
+    return {};
+}
+
+QString WriteBack::parentRefusal(const CachedView &view, const RowPtr &parent)
+{
+    // A new row goes in only under the very parent row it was made under.
+    // Keys freed by a delete are given again, and renumbering moves keys
+    // between rows: the parent's key alone does not say it is that row. It
+    // is when its version (the stamp, else every column) is still as read; a
+    // newer stamp alone is another workstation's post of a detail.
+    if (!parent || !parent->inDatabase || parent->deleted || !view.m_master || m_proven.contains(parent.get()))
+        return {};
+    const auto known = m_parents.constFind(parent.get());
+    if (known != m_parents.constEnd())
+        return known.value();
+    CachedView &pv = *view.m_master;
+    QString reason;
+    if (!pv.keyColumns().isEmpty()) {
+        const RowPtr now = pv.readRow(*m_tx, *parent);
+        const int version = pv.m_versionField.isEmpty() ? -1 : pv.fieldIndex(pv.m_versionField);
+        if (!now) {
+            reason = QStringLiteral("O registro pai em %1 foi excluído por outra estação de trabalho; o registro de %2 "
+                                    "não foi gravado.")
+                         .arg(pv.m_table, view.m_table);
+        } else if (version < 0 || !sameValue(now->values[version], storedValue(*parent, version))) {
+            for (int f : std::as_const(pv.m_storedFields)) {
+                if (f == version || sameValue(now->values[f], storedValue(*parent, f)))
+                    continue;
+                reason = QStringLiteral("O registro pai em %1 foi alterado ou substituído por outra estação de "
+                                        "trabalho depois de lido; o registro de %2 não foi gravado. Atualize os dados "
+                                        "e tente de novo.")
+                             .arg(pv.m_table, view.m_table);
+                break;
+            }
+        }
+    }
+    if (reason.isEmpty())
+        m_proven.insert(parent.get());
+    else
+        m_parents.insert(parent.get(), reason);
+    return reason;
 }
 
 // --------------------------------------- 4. commit, or roll back and undo
@@ -330,7 +419,7 @@ void WriteBack::commitOrUndo()
                 const_cast<Row *>(it.key())->refusal = it.value();
             const QList<PendingChange> list = changesOf(m_refused.keys());
             throw WriteBackError(list.isEmpty() ? m_top.m_name : list.first().view->m_name, m_refused.cbegin().value(),
-                                 {}, list);
+                                 m_codes, list, m_engineTexts.join(QLatin1Char('\n')));
         }
         if (m_top.duranteGravacao)
             m_top.duranteGravacao(tx);
@@ -342,8 +431,9 @@ void WriteBack::commitOrUndo()
             tx.rollback();
         undoAll();
         throw WriteBackError(m_top.m_name,
-                             QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(m_top.m_table, e.message()),
-                             e.codes());
+                             QStringLiteral("Não foi possível gravar as alterações em %1: %2")
+                                 .arg(m_top.m_table, mensagemErro(e).texto),
+                             e.codes(), {}, e.message());
     } catch (...) {
         if (tx.isActive())
             tx.rollback();
@@ -415,8 +505,8 @@ void WriteBack::report()
         reasons << (c.reason.isEmpty() ? QStringLiteral("%1: o registro principal não foi gravado.").arg(c.view->m_table)
                                        : c.reason);
     reasons.removeDuplicates();
-    throw WriteBackError(list.isEmpty() ? m_top.m_name : list.first().view->m_name, reasons.join(QLatin1Char('\n')), {},
-                         list);
+    throw WriteBackError(list.isEmpty() ? m_top.m_name : list.first().view->m_name, reasons.join(QLatin1Char('\n')),
+                         m_codes, list, m_engineTexts.join(QLatin1Char('\n')));
 }
 
 // ------------------------------------------------- keys changed in memory
@@ -429,20 +519,41 @@ bool WriteBack::hasDeletedMaster(const Row &row)
     return false;
 }
 
-void WriteBack::rekey(CachedView &view, const RowPtr &row, const QVector<LogEntry> &log)
+void WriteBack::rekey(CachedView &view, const RowPtr &row)
 {
-    const int keyIdx = view.fieldIndex(view.m_keyField);
-    const QVariant old = row->values[keyIdx];
+    const QVector<LogEntry> &log = m_top.m_log;
     int key = nextKey(view.m_connection, view.m_table, view.m_keyField, view.scopeOf(*row));
     // Keys held by other new rows of the same scope are taken too.
     const KeyScope scope = view.scopeOf(*row);
+    auto sameScope = [&](const LogEntry &e) {
+        return e.view->m_table == view.m_table && !e.row->inDatabase && !e.row->deleted
+               && e.view->scopeOf(*e.row) == scope;
+    };
+    for (const LogEntry &e : log)
+        if (e.row != row && sameScope(e))
+            key = qMax(key, e.row->values.value(e.view->fieldIndex(view.m_keyField)).toInt() + 1);
+    giveKey(view, row, key);
+    // The generated keys made after it and not written yet follow it, so
+    // that a batch's rows keep the order they were made in (an invoice's
+    // items, say) whichever of them met another workstation's keys.
+    bool after = false;
     for (const LogEntry &e : log) {
-        if (e.view->m_table != view.m_table || e.row == row || e.row->inDatabase || e.row->deleted)
+        if (e.row == row) {
+            after = true;
             continue;
-        if (e.view->scopeOf(*e.row) != scope)
+        }
+        if (!after || !sameScope(e) || m_written.contains(e.row.get()) || e.row->generatedKey.isNull())
             continue;
-        key = qMax(key, e.row->values.value(e.view->fieldIndex(view.m_keyField)).toInt() + 1);
+        const int k = e.view->fieldIndex(view.m_keyField);
+        if (k >= 0 && sameValue(e.row->values.value(k), e.row->generatedKey))
+            giveKey(*e.view, e.row, ++key);
     }
+}
+
+void WriteBack::giveKey(CachedView &view, const RowPtr &row, int key)
+{
+    const int keyIdx = view.fieldIndex(view.m_keyField);
+    const QVariant old = row->values[keyIdx];
     row->values[keyIdx] = key;
     row->generatedKey = key;
     propagate(view, row, view.m_keyField, key);

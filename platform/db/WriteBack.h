@@ -54,6 +54,7 @@ private:
         QVector<int> changed;  // stored fields changed since read (updates)
         bool stampOnly = false; // only the stamp changed: the program's own, unguarded
         QVariant versionAsRead;
+        QVector<int> memos; // memo columns compared in memory (the guard cannot hold them)
     };
 
     struct RowStatement {
@@ -79,7 +80,9 @@ private:
     // Step 3.
     void writeEntry(const LogEntry &e);
     QString writeRow(RowWrite &w);
-    QString refusalFor(const RowWrite &w, const DbError &err) const;
+    QString refusalFor(const RowWrite &w, const DbError &err);
+    QString memoRefusal(const RowWrite &w);
+    QString parentRefusal(const CachedView &view, const RowPtr &parent);
     // Step 4.
     void commitOrUndo();
     void undoAll();
@@ -90,7 +93,8 @@ private:
     QList<PendingChange> changesOf(const QList<const Row *> &rows) const;
 
     // Keys that change in memory.
-    static void rekey(CachedView &view, const RowPtr &row, const QVector<LogEntry> &log);
+    void rekey(CachedView &view, const RowPtr &row);
+    static void giveKey(CachedView &view, const RowPtr &row, int key);
     static void propagate(CachedView &view, const RowPtr &row, const QString &column, const QVariant &value);
     static void followKeyChange(CachedView &view, const RowPtr &row, const QString &column, const QVariant &value,
                                 QVector<Undo> &undo);
@@ -107,6 +111,10 @@ private:
     QVector<Undo> m_undo;
     QVector<WrittenRow> m_writtenRows; // for the other views of each table
     QHash<const CachedView *, QString> m_insertSql;
+    QSet<const Row *> m_proven;           // rows this write-back found as read or wrote itself
+    QHash<const Row *, QString> m_parents; // parents checked, with why they were not the ones read
+    QList<long> m_codes;                   // the engine's codes of its first refusal
+    QStringList m_engineTexts;
 };
 
 } // namespace vestra::db
