@@ -15,6 +15,13 @@
 //
 // A refused row stays pending with its reason; the others are saved, unless
 // the tree's duranteGravacao makes the write-back all or nothing.
+//
+// A new row goes in only under the parent row it was made under: a parent
+// read earlier is read again in the transaction and must still hold its
+// version (its stamp, else every column). Keys freed by deletes are handed
+// out again and renumbering moves keys between rows, so a key alone does not
+// name the row the user saw. A memo, which no guard can compare, is compared
+// in memory against the row as it stands when the table has no stamp.
 
 #include "platform/db/CachedView.h"
 
