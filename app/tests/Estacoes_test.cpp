@@ -77,3 +77,38 @@ TEST_F(EstacoesTest, SecondEditOfTheSameRowIsRefusedNotLost)
     // At the end the still-refused change is reported, not dropped in silence.
     EXPECT_EQ(b->gravarPendentes().size(), 1);
 }
+
+TEST_F(EstacoesTest, ARightIsNeverGivenToAUserNobodyChose)
+{
+    db::Connection &c = a->conexao();
+    for (const char *nome : {"admin", "ze"}) {
+        b->cdsConfigUsuarios->append();
+        b->cdsConfigUsuarios->setValue(QStringLiteral("USUARIO"), QString::fromLatin1(nome));
+        b->cdsConfigUsuarios->post();
+    }
+    CachedView &usuariosA = *a->cdsConfigUsuarios;
+    usuariosA.refresh();
+    ASSERT_TRUE(usuariosA.locate(QStringLiteral("USUARIO"), QStringLiteral("ze")));
+
+    // B deletes "ze", whose key the next user takes.
+    CachedView &usuariosB = *b->cdsConfigUsuarios;
+    ASSERT_TRUE(usuariosB.locate(QStringLiteral("USUARIO"), QStringLiteral("ze")));
+    usuariosB.remove();
+    usuariosB.append();
+    usuariosB.setValue(QStringLiteral("USUARIO"), QStringLiteral("gerente"));
+    usuariosB.post();
+    ASSERT_EQ(c.queryValue(QStringLiteral("SELECT CODIGO FROM USUARIOS WHERE USUARIO = 'gerente'")).toInt(), 2);
+
+    // A, still showing "ze", gives him a right.
+    CachedView &direitos = *a->cdsUsuarioPermissao;
+    direitos.append();
+    direitos.setValue(QStringLiteral("TABELA"), QStringLiteral("CLIENTES"));
+    direitos.setValue(QStringLiteral("EDITAR"), QStringLiteral("S"));
+    try {
+        direitos.post();
+        FAIL() << "the right went to whoever holds the key now";
+    } catch (const db::WriteBackError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("O registro pai em USUARIOS foi"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM USUARIOS_PERMISSAO")).toInt(), 0);
+}

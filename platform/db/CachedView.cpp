@@ -1,6 +1,8 @@
 #include "platform/db/CachedView.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/RowValues.h"
+#include "platform/db/WriteBack.h"
 #include "platform/io/Numero.h"
 
 #include <QDate>
@@ -13,16 +15,11 @@
 
 namespace vestra::db {
 
-namespace {
+using detail::sameValue;
+using detail::fieldText;
+using detail::storedValue;
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn)
-        return an == bn;
-    return a == b;
-}
+namespace {
 
 // sameValue without QVariant's generic comparison for the usual key types:
 // a tree read compares the link columns of every row it hands out.
@@ -43,33 +40,12 @@ bool sameKeyValue(const QVariant &a, const QVariant &b)
     return sameValue(a, b);
 }
 
-// The value of stored field f as the database holds it: the values as read
-// while the row is unchanged, else what was kept at its first change.
-const QVariant &storedValue(const Row &row, int f)
-{
-    return row.original.isEmpty() ? row.values[f] : row.original[f];
-}
-
 // Keeps a database row's values as read before its first change; the copy
 // shares the values' data until they are written to.
 void keepOriginal(Row &row)
 {
     if (row.inDatabase && row.original.isEmpty())
         row.original = row.values;
-}
-
-QString fieldText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    default:
-        return v.toString();
-    }
 }
 
 // Every view of each connection, so that a write-back reaches the other
@@ -115,14 +91,6 @@ bool appendScopeValue(QString &key, const QVariant &v)
 }
 
 } // namespace
-
-struct CachedView::Undo {
-    CachedView *view;
-    RowPtr row;
-    int field;
-    QVariant value;
-    QVariant original;
-};
 
 CachedView::CachedView(Connection &connection, QString name, QString table, QString selectSql,
                        QVector<FieldDef> fields, QObject *parent)
@@ -952,6 +920,24 @@ QVariant CachedView::coerce(const FieldDef &f, const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return {};
+    // A null date or time (QDate(), QDateTime()) clears the field, as a
+    // null does: Qt 6's QVariant does not count it as null.
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (value.toDate().isNull())
+            return {};
+        break;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isNull())
+            return {};
+        break;
+    case QMetaType::QTime:
+        if (value.toTime().isNull())
+            return {};
+        break;
+    default:
+        break;
+    }
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && value.toString().isEmpty() && f.type != FieldType::Text && f.type != FieldType::FixedText
         && f.type != FieldType::Memo)
@@ -1464,430 +1450,9 @@ void CachedView::applyUpdates(bool retryRefused)
     root()->writeTree(retryRefused);
 }
 
-bool CachedView::hasDeletedMaster(const Row &row) const
-{
-    for (RowPtr m = row.master.lock(); m; m = m->master.lock())
-        if (m->deleted)
-            return true;
-    return false;
-}
-
-namespace {
-
-QString refusalText(const CachedView &v, const DbError &e)
-{
-    // The engine reports a wait that ran out as an update conflict, as it
-    // does a row committed by the other while we waited: one message.
-    if (e.isLockTimeout() || e.isUpdateConflict())
-        return QStringLiteral("Outra estação de trabalho está com este registro de %1 em uso ou acabou de alterá-lo; "
-                              "a espera (até %2 segundos) terminou e a alteração não foi gravada. "
-                              "Tente gravar novamente em instantes.")
-            .arg(v.table())
-            .arg(v.connection().lockTimeoutSeconds());
-    return QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(v.table(), e.message());
-}
-
-} // namespace
-
 void CachedView::writeTree(bool reportAll)
 {
-    if (m_writing || m_batch > 0)
-        return;
-    // Rows dropped with a cancelled or discarded parent are never written.
-    m_log.erase(std::remove_if(m_log.begin(), m_log.end(),
-                               [](const LogEntry &e) {
-                                   const RowPtr m = e.row->master.lock();
-                                   const bool orphan = !e.row->inDatabase && e.view->m_master && (!m || m->dropped);
-                                   if (orphan || e.row->dropped) {
-                                       e.row->logged = false;
-                                       return true;
-                                   }
-                                   return false;
-                               }),
-                m_log.end());
-    if (m_log.isEmpty())
-        return;
-    m_writing = true;
-    struct Guard {
-        bool &flag;
-        ~Guard() { flag = false; }
-    } guard{m_writing};
-
-    // Deletes first, deepest first; then inserts and updates, masters before
-    // their details; the log's order within each level.
-    QVector<LogEntry> order = m_log;
-    std::stable_sort(order.begin(), order.end(), [](const LogEntry &a, const LogEntry &b) {
-        const bool ad = a.row->deleted, bd = b.row->deleted;
-        if (ad != bd)
-            return ad;
-        const int da = a.view->depth(), db = b.view->depth();
-        return ad ? da > db : da < db;
-    });
-    // Refusals already known and not retried by the user are reported again
-    // only when asked; a new refusal always is.
-    QSet<const Row *> knownRefusals;
-    for (const LogEntry &e : std::as_const(order))
-        if (!e.row->refusal.isEmpty())
-            knownRefusals.insert(e.row.get());
-
-    const bool allOrNothing = bool(duranteGravacao);
-    Transaction tx(m_connection);
-    QSet<const Row *> written;
-    QHash<const Row *, QString> refused;
-    QVector<Undo> undo;
-    struct WrittenRow {
-        LogEntry entry;
-        QVector<QVariant> keyAsRead;
-        bool inserted;
-        bool deleted;
-    };
-    QVector<WrittenRow> writtenRows; // for the other views of each table
-
-    QHash<const CachedView *, QString> insertSql;
-    auto statement = [&](const QString &sql) -> Statement & {
-        Statement &st = m_connection.cachedStatement(sql);
-        st.setTransaction(tx);
-        return st;
-    };
-
-    for (const LogEntry &e : std::as_const(order)) {
-        CachedView &v = *e.view;
-        const RowPtr &rowPtr = e.row;
-        Row &row = *rowPtr;
-        if (hasDeletedMaster(row)) {
-            written.insert(&row); // the database's cascade takes care of the details
-            continue;
-        }
-        if (row.deleted && !row.inDatabase) {
-            written.insert(&row);
-            continue;
-        }
-        // A new parent that is not written yet: the row waits for it.
-        bool waits = false;
-        for (RowPtr m = row.master.lock(); m && !waits; m = m->master.lock())
-            waits = !m->inDatabase && !written.contains(m.get());
-        if (waits)
-            continue;
-        // A new row goes under the parent it was made for, as it now stands.
-        if (!row.inDatabase && v.m_master) {
-            const RowPtr m = row.master.lock();
-            for (const auto &[child, parent] : std::as_const(v.m_link))
-                row.values[v.fieldIndex(child)] = v.m_master->rowValue(*m, v.m_master->fieldIndex(parent));
-        }
-
-        const QStringList key = v.keyColumns();
-        const int versionIdx = v.m_versionField.isEmpty() ? -1 : v.fieldIndex(v.m_versionField);
-        QVector<int> changed;
-        if (row.inDatabase && !row.deleted)
-            for (int f : std::as_const(v.m_storedFields))
-                if (!sameValue(std::as_const(row.values)[f], storedValue(row, f)))
-                    changed << f;
-        if (row.inDatabase && !row.deleted && changed.isEmpty()) {
-            written.insert(&row);
-            continue;
-        }
-        // A change of the stamp alone is the program's, made because a
-        // detail was posted: written without guarding against others.
-        const bool stampOnly = changed.size() == 1 && changed[0] == versionIdx;
-        QVariant versionAsRead = versionIdx >= 0 ? storedValue(row, versionIdx) : QVariant();
-
-        QString reason;
-        for (int attempt = 0;; ++attempt) {
-            QVariantList params;
-            QString sql;
-            auto addGuard = [&](bool deleting) {
-                QStringList where;
-                auto guard = [&](int f, const QVariant &value) {
-                    where << v.m_fields[f].name + QStringLiteral(" IS NOT DISTINCT FROM ?");
-                    params << value;
-                };
-                if (key.isEmpty()) {
-                    // No primary key: the row is found by its values as read.
-                    for (int f : std::as_const(v.m_storedFields))
-                        if (v.m_fields[f].type != FieldType::Memo)
-                            guard(f, storedValue(row, f));
-                    return where.join(QStringLiteral(" AND "));
-                }
-                for (const QString &k : key)
-                    guard(v.fieldIndex(k), storedValue(row, v.fieldIndex(k)));
-                if (stampOnly)
-                    return where.join(QStringLiteral(" AND "));
-                if (versionIdx >= 0)
-                    guard(versionIdx, versionAsRead);
-                // The stamp has a resolution of a second: the changed columns
-                // as read are compared too. Without a stamp, a delete
-                // compares every column as read.
-                const bool everyColumn = deleting && versionIdx < 0;
-                for (int f : std::as_const(v.m_storedFields)) {
-                    if (f == versionIdx || key.contains(v.m_fields[f].name) || v.m_fields[f].type == FieldType::Memo)
-                        continue;
-                    if (everyColumn || changed.contains(f))
-                        guard(f, storedValue(row, f));
-                }
-                return where.join(QStringLiteral(" AND "));
-            };
-            if (row.deleted) {
-                sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(v.m_table);
-                sql += addGuard(true);
-            } else if (!row.inDatabase) {
-                // Every new row of a view has the same insert.
-                auto ins = insertSql.constFind(&v);
-                if (ins == insertSql.constEnd()) {
-                    QStringList cols, marks;
-                    for (int f : std::as_const(v.m_storedFields)) {
-                        cols << v.m_fields[f].name;
-                        marks << QStringLiteral("?");
-                    }
-                    ins = insertSql.insert(&v, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                   .arg(v.m_table, cols.join(QLatin1Char(',')),
-                                                        marks.join(QLatin1Char(','))));
-                }
-                sql = ins.value();
-                params.reserve(v.m_storedFields.size());
-                for (int f : std::as_const(v.m_storedFields))
-                    params << std::as_const(row.values)[f];
-            } else {
-                QStringList sets;
-                for (int f : std::as_const(changed)) {
-                    sets << v.m_fields[f].name + QStringLiteral(" = ?");
-                    params << std::as_const(row.values)[f];
-                }
-                sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(v.m_table, sets.join(QStringLiteral(", ")));
-                sql += addGuard(false);
-            }
-            // Each row is one statement, which the engine undoes by itself
-            // when it fails: the transaction goes on with the other rows.
-            try {
-                Statement &st = statement(sql);
-                st.bindAll(params);
-                st.execute();
-                if ((row.deleted || row.inDatabase) && st.rowsAffected() == 0) {
-                    const RowPtr now = v.readRow(tx, row);
-                    if (now && versionIdx >= 0 && attempt == 0 && !row.deleted) {
-                        // Nothing but the stamp differs: another workstation
-                        // only stamped the row (a detail of it was posted).
-                        bool onlyStamp = true;
-                        for (int f : std::as_const(v.m_storedFields))
-                            if (f != versionIdx && !sameValue(now->values[f], storedValue(row, f)))
-                                onlyStamp = false;
-                        if (onlyStamp) {
-                            versionAsRead = now->values[versionIdx];
-                            continue;
-                        }
-                    }
-                    reason = now ? QStringLiteral("O registro de %1 foi alterado por outra estação de trabalho depois de "
-                                                  "lido; a alteração não foi gravada.")
-                                       .arg(v.m_table)
-                                 : QStringLiteral("O registro de %1 foi excluído por outra estação de trabalho; "
-                                                  "a alteração não foi gravada.")
-                                       .arg(v.m_table);
-                }
-            } catch (const DbError &err) {
-                const QStringList unique =
-                    err.isUniqueViolation() ? m_connection.indexColumns(err.violatedConstraint()) : QStringList();
-                const int k = v.fieldIndex(v.m_keyField);
-                const bool generated = !row.inDatabase && !row.deleted && k >= 0 && unique.contains(v.m_keyField)
-                                       && !row.generatedKey.isNull() && sameValue(row.values.value(k), row.generatedKey);
-                if (generated && attempt < 5) {
-                    // Another workstation wrote the key we generated first:
-                    // the row takes the next one.
-                    v.rekey(rowPtr, m_log);
-                    continue;
-                }
-                QStringList values;
-                for (const QString &c : unique) {
-                    const int f = v.fieldIndex(c);
-                    values << (f < 0 ? QString() : fieldText(row.values.value(f)));
-                }
-                if (!unique.isEmpty() && unique == key)
-                    reason = QStringLiteral("O código %1 já está cadastrado em %2. Informe outro código.")
-                                 .arg(values.join(QLatin1Char('/')), v.m_table);
-                else if (!unique.isEmpty())
-                    reason = QStringLiteral("Já existe um registro em %1 com %2 igual a %3.")
-                                 .arg(v.m_table, unique.join(QLatin1Char('/')), values.join(QLatin1Char('/')));
-                else
-                    reason = refusalText(v, err);
-            }
-            break;
-        }
-        if (!reason.isEmpty()) {
-            refused.insert(&row, reason);
-            if (allOrNothing)
-                break;
-            continue;
-        }
-        written.insert(&row);
-        QVector<QVariant> asRead;
-        for (const QString &k : key)
-            asRead << storedValue(row, v.fieldIndex(k));
-        writtenRows.append({e, asRead, !row.inDatabase, row.deleted});
-        // The database's cascade carried a changed parent key to the
-        // details; their cached rows follow it.
-        if (row.inDatabase && !row.deleted)
-            for (int f : std::as_const(changed))
-                v.followKeyChange(rowPtr, v.m_fields[f].name, row.values[f], undo);
-    }
-
-    auto undoAll = [&] {
-        for (auto it = undo.crbegin(); it != undo.crend(); ++it) {
-            it->row->values[it->field] = it->value;
-            if (!it->row->original.isEmpty())
-                it->row->original[it->field] = it->original;
-        }
-    };
-    auto record = [&](const QList<const Row *> &rows) {
-        QList<PendingChange> list;
-        for (const PendingChange &c : pendingChanges())
-            if (rows.contains(c.row.get()))
-                list.append(c);
-        return list;
-    };
-    try {
-        if (allOrNothing && !refused.isEmpty()) {
-            tx.rollback();
-            undoAll();
-            for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-                const_cast<Row *>(it.key())->refusal = it.value();
-            const QList<PendingChange> list = record(refused.keys());
-            throw WriteBackError(list.isEmpty() ? m_name : list.first().view->m_name, refused.cbegin().value(), {}, list);
-        }
-        if (duranteGravacao)
-            duranteGravacao(tx);
-        tx.commit();
-    } catch (const WriteBackError &) {
-        throw;
-    } catch (const DbError &e) {
-        if (tx.isActive())
-            tx.rollback();
-        undoAll();
-        throw WriteBackError(m_name, QStringLiteral("Não foi possível gravar as alterações em %1: %2").arg(m_table, e.message()),
-                             e.codes());
-    } catch (...) {
-        if (tx.isActive())
-            tx.rollback();
-        undoAll();
-        throw;
-    }
-
-    // Written rows leave the log; refused ones stay with their reasons.
-    QVector<LogEntry> remaining;
-    for (const LogEntry &e : std::as_const(m_log)) {
-        Row &row = *e.row;
-        if (!written.contains(&row)) {
-            const auto r = refused.constFind(&row);
-            if (r != refused.constEnd())
-                row.refusal = r.value();
-            remaining.append(e);
-            continue;
-        }
-        row.logged = false;
-        row.refusal.clear();
-        if (row.deleted)
-            continue;
-        row.original.clear(); // the values are now what the database holds
-        row.inDatabase = true;
-    }
-    m_log = remaining;
-    QSet<CachedView *> touched;
-    for (const Undo &u : std::as_const(undo))
-        touched.insert(u.view);
-    for (const WrittenRow &w : std::as_const(writtenRows))
-        w.entry.view->syncSiblings(w.entry.row, w.deleted, w.inserted, w.keyAsRead);
-    for (CachedView *d : std::as_const(touched)) {
-        ++d->m_version;
-        emit d->reset();
-    }
-
-    QList<const Row *> report;
-    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-        if (reportAll || !knownRefusals.contains(it.key()))
-            report.append(it.key());
-    if (reportAll)
-        for (const LogEntry &e : std::as_const(m_log))
-            if (!report.contains(e.row.get()))
-                report.append(e.row.get());
-    if (report.isEmpty())
-        return;
-    const QList<PendingChange> list = record(report);
-    QStringList reasons;
-    for (const PendingChange &c : list)
-        reasons << (c.reason.isEmpty() ? QStringLiteral("%1: o registro principal não foi gravado.").arg(c.view->m_table)
-                                       : c.reason);
-    reasons.removeDuplicates();
-    throw WriteBackError(list.isEmpty() ? m_name : list.first().view->m_name, reasons.join(QLatin1Char('\n')), {}, list);
-}
-
-void CachedView::rekey(const RowPtr &row, const QVector<LogEntry> &log)
-{
-    const int keyIdx = fieldIndex(m_keyField);
-    const QVariant old = row->values[keyIdx];
-    int key = nextKey(m_connection, m_table, m_keyField, scopeOf(*row));
-    // Keys held by other new rows of the same scope are taken too.
-    const KeyScope scope = scopeOf(*row);
-    for (const LogEntry &e : log) {
-        if (e.view->m_table != m_table || e.row == row || e.row->inDatabase || e.row->deleted)
-            continue;
-        if (e.view->scopeOf(*e.row) != scope)
-            continue;
-        key = qMax(key, e.row->values.value(e.view->fieldIndex(m_keyField)).toInt() + 1);
-    }
-    row->values[keyIdx] = key;
-    row->generatedKey = key;
-    propagate(row, m_keyField, key);
-    for (const QString &d : std::as_const(m_derivedKeyFields)) {
-        const int f = fieldIndex(d);
-        if (sameValue(row->values[f], old)) {
-            row->values[f] = key;
-            propagate(row, d, key);
-        }
-    }
-    ++m_version;
-    for (int i = 0; i < m_visible.size(); ++i)
-        if (m_rows->rows[m_visible[i]] == row)
-            emit rowChanged(i);
-}
-
-void CachedView::propagate(const RowPtr &row, const QString &column, const QVariant &value)
-{
-    for (CachedView *d : std::as_const(m_details)) {
-        const auto it = row->details.constFind(d);
-        if (it == row->details.constEnd())
-            continue;
-        for (const auto &[child, parent] : std::as_const(d->m_link)) {
-            if (parent != column)
-                continue;
-            const int ci = d->fieldIndex(child);
-            for (const RowPtr &c : std::as_const(it.value()->rows)) {
-                if (c->inDatabase)
-                    continue;
-                c->values[ci] = value;
-                d->propagate(c, child, value);
-            }
-            ++d->m_version;
-            emit d->reset();
-        }
-    }
-}
-
-void CachedView::followKeyChange(const RowPtr &row, const QString &column, const QVariant &value, QVector<Undo> &undo)
-{
-    for (CachedView *d : std::as_const(m_details)) {
-        const auto it = row->details.constFind(d);
-        if (it == row->details.constEnd())
-            continue;
-        for (const auto &[child, parent] : std::as_const(d->m_link)) {
-            if (parent != column)
-                continue;
-            const int ci = d->fieldIndex(child);
-            for (const RowPtr &c : std::as_const(it.value()->rows)) {
-                undo.append(Undo{d, c, ci, c->values[ci], c->original.isEmpty() ? QVariant() : c->original[ci]});
-                c->values[ci] = value;
-                if (!c->original.isEmpty())
-                    c->original[ci] = value;
-                d->followKeyChange(c, child, value, undo);
-            }
-        }
-    }
+    WriteBack(*this, reportAll).run();
 }
 
 void CachedView::syncSiblings(const RowPtr &row, bool deleted, bool inserted, const QVector<QVariant> &keyAsRead)

@@ -104,13 +104,18 @@ struct PendingChange {
 class WriteBackError : public DbError {
 public:
     WriteBackError(const QString &viewName, const QString &message, QList<long> codes = {},
-                   QList<PendingChange> refused = {})
-        : DbError(message, std::move(codes)), m_view(viewName), m_refused(std::move(refused)) {}
+                   QList<PendingChange> refused = {}, QString engineText = {})
+        : DbError(message, std::move(codes)), m_view(viewName), m_refused(std::move(refused)),
+          m_engineText(std::move(engineText)) {}
     const QString &viewName() const { return m_view; }
     const QList<PendingChange> &refused() const { return m_refused; }
+    // The engine's own words for the refusals it made (message() holds them
+    // in Portuguese); empty when the write-back itself found the conflict.
+    const QString &engineText() const { return m_engineText; }
 private:
     QString m_view;
     QList<PendingChange> m_refused;
+    QString m_engineText;
 };
 
 class CachedView : public QObject {
@@ -336,12 +341,9 @@ private:
     void noteNewKey(const CachedView &view, const Row &row);
     void forgetKeys(const QString &table = {});
     void forgetKeysOf(const CachedView &view, int field);
-    void writeTree(bool retryRefused);
-    void rekey(const RowPtr &row, const QVector<LogEntry> &log);
-    void propagate(const RowPtr &row, const QString &column, const QVariant &value);
-    struct Undo;
-    void followKeyChange(const RowPtr &row, const QString &column, const QVariant &value, QVector<Undo> &undo);
-    bool hasDeletedMaster(const Row &row) const;
+    // Sends the tree's log (top-level views only); see WriteBack.
+    void writeTree(bool reportAll);
+    friend class WriteBack;
 
     Connection &m_connection;
     QString m_name;

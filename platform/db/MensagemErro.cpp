@@ -1,5 +1,7 @@
 #include "platform/db/MensagemErro.h"
 
+#include "platform/db/CachedView.h"
+
 #include <ibase.h>
 
 #include <QRegularExpression>
@@ -36,6 +38,10 @@ QString naTabela(const QString &tab)
 
 MensagemErro mensagemErro(const DbError &erro)
 {
+    // A write-back has put each row's refusal in Portuguese already; the
+    // engine's words it kept are the details.
+    if (const auto *gravacao = dynamic_cast<const WriteBackError *>(&erro))
+        return {gravacao->message(), gravacao->engineText(), !gravacao->engineText().isEmpty()};
     const QString motor = erro.message();
     MensagemErro m{motor, motor, true};
     const QString tab = tabela(motor);
@@ -49,9 +55,18 @@ MensagemErro mensagemErro(const DbError &erro)
                                  "dependem dele.")
                       .arg(chave.isEmpty() ? QString() : QStringLiteral(" com ") + chave, naTabela(tab));
     } else if (erro.hasCode(isc_foreign_key_target_doesnt_exist) || erro.hasCode(isc_foreign_key)) {
-        m.texto = QStringLiteral("O valor%1%2 se refere a um registro que não existe.")
+        // Rows are written under parents read before: a parent gone is one
+        // another workstation deleted.
+        m.texto = QStringLiteral("O registro pai foi excluído por outra estação de trabalho: o valor%1%2 se refere a "
+                                 "um registro que não existe.")
                       .arg(chave.isEmpty() ? QString() : QStringLiteral(" ") + chave, naTabela(tab));
-    } else if (erro.isUpdateConflict()) {
+    } else if (erro.hasCode(isc_check_constraint)) {
+        const QString regra = capturar(motor, QStringLiteral(R"re(CHECK constraint "?([^"\s]+)"? on view or table)re"));
+        const QString tabRegra = capturar(motor, QStringLiteral(R"re(on view or table "?([^"\s]+))re"));
+        m.texto = QStringLiteral("Um valor não atende à regra%1%2.")
+                      .arg(regra.isEmpty() ? QString() : QStringLiteral(" ") + regra, naTabela(tabRegra));
+    } else if (erro.isUpdateConflict() || erro.isLockTimeout()) {
+        // A lock conflict, a deadlock and a wait that ran out alike.
         m.texto = QStringLiteral("O registro foi alterado ou está em uso por outra estação de trabalho. "
                                  "Atualize os dados e tente de novo.");
     } else if (erro.hasCode(isc_network_error) || erro.hasCode(isc_net_read_err) || erro.hasCode(isc_net_write_err)

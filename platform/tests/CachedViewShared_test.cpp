@@ -4,11 +4,16 @@
 
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
+#include "platform/db/MensagemErro.h"
 #include "testing/TempDatabase.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ibase.h>
+
+#include <functional>
 
 using namespace vestra;
 using db::CachedView;
@@ -52,6 +57,9 @@ protected:
                  "CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), ALTERACAO VARCHAR(14))",
                  "CREATE TABLE FILHO (PAI INTEGER NOT NULL, ID INTEGER NOT NULL, TXT VARCHAR(30), "
                  "PRIMARY KEY (PAI, ID), FOREIGN KEY (PAI) REFERENCES PAI (ID) ON DELETE CASCADE ON UPDATE CASCADE)",
+                 // No row stamp, a memo: as the configuration table.
+                 "CREATE TABLE DOC (ID INTEGER NOT NULL PRIMARY KEY, DATA DATE, PATH BLOB SUB_TYPE TEXT, "
+                 "QTD INTEGER CONSTRAINT CK_DOC_QTD CHECK (QTD >= 0))",
              })
             c.executeDirect(QString::fromLatin1(sql));
     }
@@ -83,13 +91,15 @@ protected:
     // A parent stamped at each post and its children, whose posts post the
     // parent; the parent's post writes the tree unless it is being inserted
     // by hand (then the children wait for it).
-    Tree tree(db::Connection &conn)
+    // Without the stamp the parent view is one of a table that has none.
+    Tree tree(db::Connection &conn, bool carimbo = true)
     {
         Tree t;
+        QVector<db::FieldDef> campos{field("ID", FieldType::Integer), field("NOME")};
+        if (carimbo)
+            campos << field("ALTERACAO", FieldType::Text, 14);
         t.pai = std::make_unique<CachedView>(conn, QStringLiteral("cdsPai"), QStringLiteral("PAI"),
-                                             QStringLiteral("select * from PAI order by ID"),
-                                             QVector<db::FieldDef>{field("ID", FieldType::Integer), field("NOME"),
-                                                                   field("ALTERACAO", FieldType::Text, 14)});
+                                             QStringLiteral("select * from PAI order by ID"), campos);
         t.filho = std::make_unique<CachedView>(conn, QStringLiteral("cdsPai_Filho"), QStringLiteral("FILHO"),
                                                QStringLiteral("select * from FILHO where PAI = :ID order by ID"),
                                                QVector<db::FieldDef>{field("PAI", FieldType::Integer),
@@ -97,9 +107,11 @@ protected:
         t.filho->setMaster(t.pai.get(), QStringLiteral("sqlFilho"), {{QStringLiteral("PAI"), QStringLiteral("ID")}});
         t.pai->setKeyRule(QStringLiteral("ID"));
         t.pai->onNewRecord = [](CachedView &v) { v.assignKey(); };
-        t.pai->beforePost = [this](CachedView &v) {
-            v.setValue(QStringLiteral("ALTERACAO"), QStringLiteral("202612130800%1").arg(++stamp % 100, 2, 10, QLatin1Char('0')));
-        };
+        if (carimbo)
+            t.pai->beforePost = [this](CachedView &v) {
+                v.setValue(QStringLiteral("ALTERACAO"),
+                           QStringLiteral("202612130800%1").arg(++stamp % 100, 2, 10, QLatin1Char('0')));
+            };
         t.pai->afterPost = [](CachedView &v) {
             if (v.hasPendingChanges())
                 v.applyUpdates();
@@ -113,6 +125,21 @@ protected:
         };
         t.filho->afterDelete = [](CachedView &v) { v.applyUpdates(); };
         return t;
+    }
+
+    std::unique_ptr<CachedView> docs(db::Connection &conn)
+    {
+        auto v = std::make_unique<CachedView>(conn, QStringLiteral("cdsDoc"), QStringLiteral("DOC"),
+                                              QStringLiteral("select * from DOC order by ID"),
+                                              QVector<db::FieldDef>{field("ID", FieldType::Integer),
+                                                                    field("DATA", FieldType::Date),
+                                                                    field("PATH", FieldType::Memo),
+                                                                    field("QTD", FieldType::Integer)});
+        v->afterPost = [](CachedView &view) {
+            if (view.hasPendingChanges())
+                view.applyUpdates();
+        };
+        return v;
     }
 
     static void addChild(CachedView &filho, const QString &txt)
@@ -339,4 +366,175 @@ TEST_P(SharedTest, CancelledNewParentTakesItsPostedChildrenWithIt)
     t.pai->post();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PAI")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILHO")).toInt(), 0);
+}
+
+TEST_P(SharedTest, ChildNeverLandsUnderAParentTheUserDidNotSee)
+{
+    auto locate = [](CachedView &v, const char *nome) { return v.locate(QStringLiteral("NOME"), QString::fromUtf8(nome)); };
+    // What workstation B does while A's screen still shows the parents as read.
+    const struct {
+        const char *caso;
+        bool carimbo;
+        const char *paiDeA;   // the parent A adds a child under
+        const char *paiAgora; // the row A then picks, after reading again
+        std::function<void(Tree &)> mudanca;
+    } casos[] = {
+        {"usuário excluído, outro com a mesma chave", false, "produto 2", "gerente",
+         [&](Tree &b) {
+             ASSERT_TRUE(locate(*b.pai, "produto 2"));
+             b.pai->remove();
+             b.pai->append(); // takes the freed key 2
+             b.pai->setValue(QStringLiteral("NOME"), QStringLiteral("gerente"));
+             b.pai->post();
+         }},
+        {"item excluído e adicionado de novo", true, "produto 2", "novo 2",
+         [&](Tree &b) {
+             ASSERT_TRUE(locate(*b.pai, "produto 2"));
+             b.pai->remove();
+             b.pai->append();
+             b.pai->setValue(QStringLiteral("NOME"), QStringLiteral("novo 2"));
+             b.pai->post();
+         }},
+        {"itens trocados por renumeração", true, "produto 1", "produto 1",
+         [&](Tree &b) {
+             for (const auto &[de, para] : {std::pair{1, 99}, std::pair{2, 1}, std::pair{99, 2}}) {
+                 ASSERT_TRUE(b.pai->locate(QStringLiteral("ID"), de));
+                 b.pai->edit();
+                 b.pai->setValue(QStringLiteral("ID"), para);
+                 b.pai->post();
+             }
+         }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        c.executeDirect(QStringLiteral("DELETE FROM PAI"));
+        for (int id : {1, 2})
+            c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME, ALTERACAO) VALUES (?, ?, '20261201000000')"),
+                            {id, QStringLiteral("produto %1").arg(id)});
+        Tree a = tree(c, caso.carimbo);
+        Tree b = tree(other, caso.carimbo);
+        a.pai->open();
+        b.pai->open();
+        caso.mudanca(b);
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PAI")).toInt(), 2);
+
+        ASSERT_TRUE(locate(*a.pai, caso.paiDeA));
+        try {
+            addChild(*a.filho, QStringLiteral("de A"));
+            FAIL() << "a child went under a parent A did not see";
+        } catch (const db::WriteBackError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("O registro pai em PAI foi"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILHO")).toInt(), 0);
+        EXPECT_EQ(a.pai->pendingCount(), 1);
+
+        // Read again, the child goes under the row A picks.
+        a.pai->discardPendingChanges();
+        a.pai->refresh();
+        ASSERT_TRUE(locate(*a.pai, caso.paiAgora));
+        EXPECT_NO_THROW(addChild(*a.filho, QStringLiteral("de A")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT p.NOME FROM FILHO f JOIN PAI p ON p.ID = f.PAI")).toString(),
+                  QString::fromUtf8(caso.paiAgora));
+        c.executeDirect(QStringLiteral("DELETE FROM FILHO"));
+    }
+}
+
+TEST_P(SharedTest, ParentDeletedElsewhereRefusesItsNewChildInPortugueseAndKeepsTheOtherEdits)
+{
+    for (int id : {1, 2})
+        c.executeDirect(QStringLiteral("INSERT INTO PAI (ID, NOME) VALUES (?, ?)"), {id, QStringLiteral("due %1").arg(id)});
+    Tree a = tree(c);
+    a.pai->open();
+    a.pai->beginBatch();
+    ASSERT_TRUE(a.pai->locate(QStringLiteral("ID"), 1));
+    addChild(*a.filho, QStringLiteral("item de A"));
+    ASSERT_TRUE(a.pai->locate(QStringLiteral("ID"), 2));
+    a.pai->edit();
+    a.pai->setValue(QStringLiteral("NOME"), QStringLiteral("due 2 de A"));
+    a.pai->post();
+    other.executeDirect(QStringLiteral("DELETE FROM PAI WHERE ID = 1"));
+    try {
+        a.pai->endBatch();
+        FAIL() << "the child of a deleted parent was not refused";
+    } catch (const db::WriteBackError &e) {
+        // The parent's own stamp is refused too, for the same reason.
+        const QString texto = db::textoParaUsuario(e);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("O registro pai em PAI foi excluído por outra estação de trabalho; "
+                                                    "o registro de FILHO não foi gravado.")))
+            << texto.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILHO")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NOME FROM PAI WHERE ID = 2")).toString(), QStringLiteral("due 2 de A"));
+
+    // A refusal of the engine's own reaches the user in Portuguese, its
+    // codes and words kept for the event log.
+    c.executeDirect(QStringLiteral("INSERT INTO DOC (ID, QTD) VALUES (1, 1)"));
+    auto d = docs(c);
+    d->open();
+    d->edit();
+    d->setValue(QStringLiteral("QTD"), -1);
+    try {
+        d->post();
+        FAIL() << "a value against the table's rule was written";
+    } catch (const db::WriteBackError &e) {
+        EXPECT_TRUE(e.hasCode(isc_check_constraint));
+        const QString texto = db::textoParaUsuario(e);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível gravar as alterações em DOC: Um valor não atende à "
+                                                    "regra CK_DOC_QTD na tabela DOC.")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Detalhes: ")) && texto.contains(QStringLiteral("CK_DOC_QTD on view")))
+            << texto.toStdString();
+    }
+}
+
+TEST_P(SharedTest, MemoChangedOnBothWorkstationsRefusesTheSecondAndANullDateIsStored)
+{
+    c.executeDirect(QStringLiteral("INSERT INTO DOC (ID, DATA, PATH) VALUES (1, '2026-12-01', 'C:\\XML')"));
+    auto a = docs(c);
+    auto b = docs(other);
+    a->open();
+    b->open();
+    a->edit();
+    a->setValue(QStringLiteral("PATH"), QStringLiteral("/srv/xml-a"));
+    a->post();
+    b->edit();
+    b->setValue(QStringLiteral("PATH"), QStringLiteral("/srv/xml-b"));
+    try {
+        b->post();
+        FAIL() << "the second memo change was written over the first";
+    } catch (const db::WriteBackError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("alterado por outra estação"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PATH FROM DOC")).toString(), QStringLiteral("/srv/xml-a"));
+
+    a->edit();
+    a->setValue(QStringLiteral("DATA"), QDate());
+    EXPECT_TRUE(a->isNull(QStringLiteral("DATA")));
+    a->post();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DATA IS NULL")).toInt(), 1);
+}
+
+TEST_P(SharedTest, ReKeyedBatchKeepsTheOrderItsRowsWereMadeIn)
+{
+    auto mine = items(c);
+    mine->open();
+    mine->beginBatch();
+    for (const char *nome : {"r1", "r2", "r3"}) {
+        mine->append();
+        mine->setValue(QStringLiteral("NOME"), QString::fromLatin1(nome));
+        mine->post();
+    }
+    // Another workstation takes the first two of the batch's keys.
+    for (int id : {1, 2})
+        other.executeDirect(QStringLiteral("INSERT INTO ITEM (ID, COD, NOME) VALUES (?, ?, 'deles')"), {id, id});
+    EXPECT_NO_THROW(mine->endBatch());
+    QStringList ordem;
+    db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
+    db::Statement st(tx, QStringLiteral("SELECT NOME, COD - ID FROM ITEM WHERE NOME <> 'deles' ORDER BY ID"));
+    st.execute();
+    while (st.fetch()) {
+        ordem << st.value(0).toString();
+        EXPECT_EQ(st.value(1).toInt(), 0); // the derived code followed its key
+    }
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}));
 }

@@ -31,6 +31,7 @@ TEST(MensagemErro, CommonRefusalsInPortugueseWithTheEnginesTextAsDetails)
     c.open(temp.params());
     c.executeDirect(QStringLiteral("CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10) NOT NULL)"));
     c.executeDirect(QStringLiteral("CREATE TABLE FILHO (ID INTEGER NOT NULL PRIMARY KEY, PAI INTEGER REFERENCES PAI (ID))"));
+    c.executeDirect(QStringLiteral("ALTER TABLE PAI ADD CONSTRAINT CK_NOME CHECK (NOME <> 'x')"));
     c.executeDirect(QStringLiteral("INSERT INTO PAI VALUES (1, 'a')"));
     c.executeDirect(QStringLiteral("INSERT INTO FILHO VALUES (1, 1)"));
 
@@ -45,9 +46,12 @@ TEST(MensagemErro, CommonRefusalsInPortugueseWithTheEnginesTextAsDetails)
          QStringLiteral("O registro com ID = 1 não pode ser excluído nem ter a chave alterada: há registros na tabela "
                         "FILHO que dependem dele.")},
         {"referência a nada", recusa(c, QStringLiteral("INSERT INTO FILHO VALUES (2, 9)")),
-         QStringLiteral("O valor PAI = 9 na tabela FILHO se refere a um registro que não existe.")},
+         QStringLiteral("O registro pai foi excluído por outra estação de trabalho: o valor PAI = 9 na tabela FILHO "
+                        "se refere a um registro que não existe.")},
         {"longo demais", recusa(c, QStringLiteral("INSERT INTO PAI VALUES (2, ?)"), {QStringLiteral("12345678901")}),
          QStringLiteral("Um texto é longo demais para o seu campo: o campo aceita 10 caracteres e o texto tem 11.")},
+        {"regra", recusa(c, QStringLiteral("INSERT INTO PAI VALUES (4, 'x')")),
+         QStringLiteral("Um valor não atende à regra CK_NOME na tabela PAI.")},
         {"vazio", recusa(c, QStringLiteral("INSERT INTO PAI (ID) VALUES (3)")),
          QStringLiteral("O campo NOME da tabela PAI precisa ser preenchido.")},
         {"alterado por outra estação",
