@@ -268,6 +268,25 @@ void gravarEmDisco(const QString &caminho, int flags)
     ::close(fd);
 }
 
+// Straight into the copy's own name (a copy cut short is overwritten by the
+// next upgrade, never left under another name).
+bool copiarArquivo(const QString &origem, const QString &destino)
+{
+    QFile de(origem), para(destino);
+    if (!de.open(QIODevice::ReadOnly) || !para.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bloco(4 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 lidos = de.read(bloco.data(), bloco.size());
+        if (lidos < 0)
+            return false;
+        if (lidos == 0)
+            return para.flush();
+        if (para.write(bloco.constData(), lidos) != lidos)
+            return false;
+    }
+}
+
 // Upgrades a copy of the file and renames it over the file once every
 // statement committed. The caller has no connection to the file.
 Atualizacao atualizarCopia(const db::ConnectionParams &params, int versao, bool sobra)
@@ -275,8 +294,7 @@ Atualizacao atualizarCopia(const db::ConnectionParams &params, int versao, bool 
     const QString arquivo = QFileInfo(params.database).absoluteFilePath();
     const QString copia = arquivo + QStringLiteral(".atualizacao");
     ArquivoExclusivo exclusivo(arquivo);
-    QFile::remove(copia);
-    if (!QFile::copy(arquivo, copia)) {
+    if (!copiarArquivo(arquivo, copia)) {
         QFile::remove(copia);
         throw FalhaAtualizacao(QStringLiteral("Não foi possível copiar o banco de dados %1 para atualizá-lo (verifique o "
                                          "espaço livre no disco).")
