@@ -24,16 +24,19 @@ namespace {
 
 QByteArray configuracao()
 {
+    // The first value of a setting wins: the shared mode goes before the
+    // system's settings, the cache size after them (an administrator's own
+    // size holds).
     QByteArray texto = "# Written by Vestra at each start: its embedded engine shares database files\n"
-                       "# with the other local programs that open them.\n";
+                       "# with the other local programs that open them.\n"
+                       "ServerMode = SuperClassic\n";
     const QString sistema = QStringLiteral(VESTRA_FB_CONFDIR "/firebird.conf");
     if (QFileInfo::exists(sistema))
         texto += "include " + QFile::encodeName(sistema) + '\n';
-    // Shared mode: each process keeps its own page cache, the lock manager
-    // keeps them consistent. The cache is sized as the exclusive mode's would
-    // be for one connection, so a session reads no more than before.
-    texto += "ServerMode = SuperClassic\n"
-             "DefaultDbCachePages = 2048\n";
+    // Each process keeps its own page cache in the shared mode, and the lock
+    // manager keeps them consistent; the cache is the size the exclusive
+    // mode gives one connection, so a session reads no more than before.
+    texto += "DefaultDbCachePages = 2048\n";
     return texto;
 }
 
