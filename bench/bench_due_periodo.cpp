@@ -1,7 +1,7 @@
 // due_period_report_10k: the detailed DU-E period report of 2,000 DU-Es with
 // five items each (10,000 lines): the selection, the lines and the file's
-// bytes, against one prepared join of the same rows written as the same
-// lines, in one run, on the embedded engine.
+// bytes, against the same two reads prepared once and written as the same
+// lines (checked byte for byte), in one run, on the embedded engine.
 
 #include "due/core/RelatorioPeriodoDue.h"
 #include "platform/io/CodePage.h"
@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QHash>
+
 #include <memory>
+#include <vector>
 
 using namespace vestra;
 
@@ -101,71 +104,118 @@ due::FiltroPeriodoDue filtroMarco()
 
 constexpr qsizetype kLinhas = kDues * kItensPorDue;
 
+// The fastest raw path to the same file, read the way the program reads:
+// our own statement layer with both statements prepared once (the DU-Es of
+// the period with their latest follow-up, then their items), the items put
+// under their DU-E through a hash of the two keys, the same lines.
+QByteArray relatorioCru(db::Connection &c, db::Statement &dues, db::Statement &itens, const QVariantList &periodo)
+{
+    db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
+    struct Cabeca {
+        QString inicio;
+        QStringList linhas;
+    };
+    std::vector<Cabeca> cabecas;
+    cabecas.reserve(kDues);
+    QHash<quint64, size_t> posicao;
+    posicao.reserve(kDues);
+    dues.setTransaction(tx);
+    dues.bindAll(periodo);
+    dues.execute();
+    while (dues.fetch()) {
+        QString inicio;
+        for (int i = 2; i < 14; ++i) {
+            if (i > 2)
+                inicio += QLatin1Char(';');
+            inicio += due::valorCsv(dues.value(i));
+        }
+        posicao.insert((quint64(quint32(dues.value(0).toInt())) << 32) | quint32(dues.value(1).toInt()), cabecas.size());
+        cabecas.push_back({std::move(inicio), {}});
+    }
+    itens.setTransaction(tx);
+    itens.bindAll(periodo);
+    itens.execute();
+    const int n = itens.columnCount();
+    while (itens.fetch()) {
+        const auto it =
+            posicao.constFind((quint64(quint32(itens.value(0).toInt())) << 32) | quint32(itens.value(1).toInt()));
+        if (it == posicao.constEnd())
+            continue;
+        Cabeca &cabeca = cabecas[*it];
+        QString linha = cabeca.inicio;
+        linha.reserve(cabeca.inicio.size() + 400);
+        linha += QLatin1Char(';') + due::valorCsv(QString(QLatin1Char('\'') + itens.value(2).toString() + QLatin1Char('\'')));
+        for (int i = 3; i < n; ++i)
+            linha += QLatin1Char(';') + due::valorCsv(itens.value(i));
+        cabeca.linhas.append(std::move(linha));
+    }
+    tx.commit();
+    QStringList linhas;
+    linhas.reserve(kLinhas);
+    for (Cabeca &cabeca : cabecas)
+        linhas += std::move(cabeca.linhas);
+    return due::conteudoCsv(due::cabecalhoDetalhado(), linhas);
+}
+
+QByteArray relatorioPrograma(db::Connection &c, const due::FiltroPeriodoDue &f)
+{
+    QList<due::DuePeriodo> dues = due::lerDuesPeriodo(c, f, false);
+    due::lerItensPeriodo(c, f, dues);
+    QStringList linhas;
+    linhas.reserve(kLinhas);
+    for (const due::DuePeriodo &d : dues)
+        linhas += due::linhasDetalhadas(d);
+    return due::conteudoCsv(due::cabecalhoDetalhado(), linhas);
+}
+
+const QString kOndePeriodo = QStringLiteral("d.REG_DUE is not null and d.REG_DATA >= ? and d.REG_DATA < ?");
+
 void BM_due_period_report_10k_raw(benchmark::State &state)
 {
     db::Connection c;
     c.open(periodo().temp.params());
-    std::unique_ptr<db::Statement> juncao;
+    std::unique_ptr<db::Statement> dues, itens;
     {
         db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
-        juncao = std::make_unique<db::Statement>(
+        dues = std::make_unique<db::Statement>(
             tx, QStringLiteral(
                     "select d.COD_PROCESSO, d.COD_DUE, p.REFERENCIA, p.REF_CLIENTE, e.NOME, e.CNPJ, i.NOME, "
-                    "d.REG_DUE, d.REG_RUC, d.REG_CHAVE_ACESSO, d.REG_DATA, a.SITUACAO_DUE, a.CANAL, d.MOEDA, "
-                    "t.CHAVE_NFE, t.PRODUTO, t.NFE_DESCRICAO, t.DESCRICAO_COMPLEMENTAR, t.NFE_NCM, t.CFOP, "
-                    "t.NCM_UNIDADE_MEDIDA, t.QUANTIDADE_ME, t.ME_COMERCIALIZACAO, t.QUANTIDADE_MC, t.VALOR_CV, "
-                    "t.VALOR_LE, t.VALOR_REAL, t.PESO_LIQUIDO, t.ENQUADRAMENTO_1, t.ENQUADRAMENTO_2, "
-                    "t.ENQUADRAMENTO_3, t.ENQUADRAMENTO_4, t.PRIORIDADE_CARGA, t.CONDICAO_VENDA, "
-                    "t.COMISSAO_AGENTE_PERCENTUAL, t.COMISSAO_AGENTE_VALOR, t.TIPO_DECLARACAO, t.PAIS_DESTINO "
+                    "d.REG_DUE, d.REG_RUC, d.REG_CHAVE_ACESSO, d.REG_DATA, a.SITUACAO_DUE, a.CANAL, d.MOEDA "
                     "from PROCESSO_DUE d "
-                    "join PROCESSO_DUE_ITEM t on t.COD_PROCESSO = d.COD_PROCESSO and t.COD_PROCESSO_DUE = d.COD_DUE "
                     "left join PROCESSO p on p.COD_PROCESSO = d.COD_PROCESSO "
                     "left join EXPORTADOR e on e.CODIGO_EXPORTADOR = d.DECLARANTE "
                     "left join IMPORTADOR i on i.CODIGO_IMPORTADOR = d.IMPORTADOR "
                     "left join PROCESSO_DUE_ACOMPANHAMENTO a on a.PROCESSO = d.COD_PROCESSO and a.DUE = d.COD_DUE "
                     "and a.COD_ACOMPANHAMENTO = (select max(m.COD_ACOMPANHAMENTO) from PROCESSO_DUE_ACOMPANHAMENTO m "
-                    "where m.PROCESSO = d.COD_PROCESSO and m.DUE = d.COD_DUE) "
-                    "where d.REG_DUE is not null and d.REG_DATA >= ? and d.REG_DATA < ? "
-                    "order by p.REFERENCIA, d.COD_PROCESSO, d.COD_DUE, t.COD_DUE_ITEM"));
+                    "where m.PROCESSO = d.COD_PROCESSO and m.DUE = d.COD_DUE) where ")
+                    + kOndePeriodo + QStringLiteral(" order by p.REFERENCIA, d.COD_PROCESSO, d.COD_DUE"));
+        itens = std::make_unique<db::Statement>(
+            tx, QStringLiteral(
+                    "select t.COD_PROCESSO, t.COD_PROCESSO_DUE, t.CHAVE_NFE, t.PRODUTO, t.NFE_DESCRICAO, "
+                    "t.DESCRICAO_COMPLEMENTAR, t.NFE_NCM, t.CFOP, t.NCM_UNIDADE_MEDIDA, t.QUANTIDADE_ME, "
+                    "t.ME_COMERCIALIZACAO, t.QUANTIDADE_MC, t.VALOR_CV, t.VALOR_LE, t.VALOR_REAL, t.PESO_LIQUIDO, "
+                    "t.ENQUADRAMENTO_1, t.ENQUADRAMENTO_2, t.ENQUADRAMENTO_3, t.ENQUADRAMENTO_4, "
+                    "t.PRIORIDADE_CARGA, t.CONDICAO_VENDA, t.COMISSAO_AGENTE_PERCENTUAL, t.COMISSAO_AGENTE_VALOR, "
+                    "t.TIPO_DECLARACAO, t.PAIS_DESTINO from PROCESSO_DUE_ITEM t "
+                    "join PROCESSO_DUE d on d.COD_PROCESSO = t.COD_PROCESSO and d.COD_DUE = t.COD_PROCESSO_DUE where ")
+                    + kOndePeriodo + QStringLiteral(" order by t.COD_PROCESSO, t.COD_PROCESSO_DUE, t.COD_DUE_ITEM"));
         tx.commit();
     }
     const due::FiltroPeriodoDue f = filtroMarco();
+    const QVariantList periodoMarco{QDateTime(f.inicio, QTime(0, 0)), QDateTime(f.fim.addDays(1), QTime(0, 0))};
+    // Same bytes as the program's, or the ratio compares different work.
+    const QByteArray programa = relatorioPrograma(c, f);
+    if (programa.count("\r\n") != kLinhas + 1) {
+        state.SkipWithError("wrong line count");
+        return;
+    }
+    if (relatorioCru(c, *dues, *itens, periodoMarco) != programa) {
+        state.SkipWithError("the raw path's file differs from the program's");
+        return;
+    }
     for (auto _ : state) {
-        db::Transaction tx(c, db::Transaction::Mode::ReadOnly);
-        juncao->setTransaction(tx);
-        juncao->bindAll({QDateTime(f.inicio, QTime(0, 0)), QDateTime(f.fim.addDays(1), QTime(0, 0))});
-        juncao->execute();
-        QStringList linhas;
-        linhas.reserve(kLinhas);
-        const int n = juncao->columnCount();
-        // The DU-E's twelve values are written once per DU-E, not per item.
-        int processo = -1, codDue = -1;
-        QString inicio;
-        while (juncao->fetch()) {
-            const int p = juncao->value(0).toInt(), d = juncao->value(1).toInt();
-            if (p != processo || d != codDue) {
-                processo = p;
-                codDue = d;
-                inicio.clear();
-                for (int i = 2; i < 14; ++i) {
-                    if (i > 2)
-                        inicio += QLatin1Char(';');
-                    inicio += due::valorCsv(juncao->value(i));
-                }
-            }
-            QString linha = inicio;
-            linha.reserve(inicio.size() + 400);
-            const QString chave = QLatin1Char('\'') + juncao->value(14).toString() + QLatin1Char('\'');
-            linha += QLatin1Char(';') + due::valorCsv(chave);
-            for (int i = 15; i < n; ++i)
-                linha += QLatin1Char(';') + due::valorCsv(juncao->value(i));
-            linhas.append(std::move(linha));
-        }
-        tx.commit();
-        const QByteArray bytes = due::conteudoCsv(due::cabecalhoDetalhado(), linhas);
+        const QByteArray bytes = relatorioCru(c, *dues, *itens, periodoMarco);
         benchmark::DoNotOptimize(bytes.data());
-        if (linhas.size() != kLinhas)
-            state.SkipWithError("wrong line count");
     }
 }
 
@@ -175,16 +225,8 @@ void BM_due_period_report_10k(benchmark::State &state)
     c.open(periodo().temp.params());
     const due::FiltroPeriodoDue f = filtroMarco();
     for (auto _ : state) {
-        QList<due::DuePeriodo> dues = due::lerDuesPeriodo(c, f, false);
-        due::lerItensPeriodo(c, f, dues);
-        QStringList linhas;
-        linhas.reserve(kLinhas);
-        for (const due::DuePeriodo &d : dues)
-            linhas += due::linhasDetalhadas(d);
-        const QByteArray bytes = due::conteudoCsv(due::cabecalhoDetalhado(), linhas);
+        const QByteArray bytes = relatorioPrograma(c, f);
         benchmark::DoNotOptimize(bytes.data());
-        if (linhas.size() != kLinhas)
-            state.SkipWithError("wrong line count");
     }
 }
 

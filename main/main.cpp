@@ -75,9 +75,12 @@ int iniciarAdministrador(int argc, char **argv, const QString &nome)
             err << *erro << Qt::endl;
             return 2;
         }
+        const db::ConnectionParams params = parametrosConexao(database);
+        const QString aviso = schema::atualizarBanco(params).aviso();
+        if (!aviso.isEmpty())
+            err << aviso << Qt::endl;
         db::Connection c;
-        c.open(parametrosConexao(database));
-        schema::migrar(c);
+        c.open(params);
         criarAdministrador(c, nome, senha);
         QTextStream(stdout) << "Administrador " << nome.trimmed() << " cadastrado em " << database << Qt::endl;
         return 0;
@@ -115,6 +118,16 @@ int xmlDue(int argc, char **argv)
     }
     const QString senha = QString::fromStdString(lerSenha());
     return due::gerarXmlDueComando(database, posicionais[0], posicionais[1], usuario, senha, err);
+}
+
+// A start-up message: a box, or standard error for a scripted session
+// (`--entrar`), which has nobody to close a box.
+void avisarInicio(Prompts &prompts, const QString &texto, bool roteiro, Icone icone)
+{
+    if (roteiro)
+        QTextStream(stderr) << texto << Qt::endl;
+    else
+        prompts.mensagem(icone, QStringLiteral("Vestra"), texto);
 }
 
 // Tells on standard output, once, that the main window is up: scripts that
@@ -184,9 +197,14 @@ int main(int argc, char **argv)
         // asks for its first administrator.
         const ListaBases lista = lerBasesDados(shell.vestraIni(), shell.pastaPrograma() + kArquivoBases);
         if (!lista.bases.isEmpty()) {
+            const db::ConnectionParams params = parametrosConexao(lista.bases.first().database);
+            const QString aviso = schema::atualizarBanco(params).aviso();
+            if (!aviso.isEmpty()) {
+                shell.GravarLog(kArquivoLog, QStringLiteral("Banco de dados"), aviso);
+                avisarInicio(prompts, aviso, !entrarComo.isEmpty(), Icone::Informacao);
+            }
             db::Connection c;
-            c.open(parametrosConexao(lista.bases.first().database));
-            schema::migrar(c);
+            c.open(params);
             if (!existeUsuario(c)) {
                 TfrmPrimeiroAdministrador janela(shell, c);
                 prepararJanela(&janela, QStringLiteral("Primeiro administrador"));
@@ -202,6 +220,10 @@ int main(int argc, char **argv)
             prompts.erro(textoRelatorioErro(e));
             return 1;
         }
+        // An upgrade that could not be made is told now; the login still
+        // offers the other databases.
+        if (dynamic_cast<const schema::FalhaAtualizacao *>(&e))
+            avisarInicio(prompts, textoRelatorioErro(e), !entrarComo.isEmpty(), Icone::Erro);
     }
 
     TfrmLogin login(shell, acoesDoMenu());

@@ -110,9 +110,21 @@ void TfrmLogin::entrar()
     std::optional<UsuarioAceito> aceito;
     try {
         m_conexao.close();
-        m_conexao.open(parametrosConexao(database));
-        schema::migrar(m_conexao);
+        const db::ConnectionParams params = parametrosConexao(database);
+        const QString aviso = schema::atualizarBanco(params).aviso();
+        if (!aviso.isEmpty()) {
+            m_shell.GravarLog(kArquivoLog, QStringLiteral("Banco de dados"), aviso);
+            m_shell.prompts().informar(aviso);
+        }
+        m_conexao.open(params);
         aceito = autenticar(m_conexao, usuario, m_senha->text());
+    } catch (const schema::FalhaAtualizacao &e) {
+        // Told as it is: the database was left as it was, and why.
+        m_shell.GravarLog(kArquivoLog, QStringLiteral("Tela - Login"),
+                          QStringLiteral("Problema ao carregar o BD Firebird. MSG Interna: ") + textoRelatorioErro(e));
+        m_shell.prompts().erro(textoRelatorioErro(e));
+        encerrar();
+        return;
     } catch (const std::exception &e) {
         m_shell.GravarLog(kArquivoLog, QStringLiteral("Tela - Login"),
                           QStringLiteral("Problema ao carregar o BD Firebird. MSG Interna: ") + textoRelatorioErro(e));

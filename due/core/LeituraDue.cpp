@@ -225,10 +225,13 @@ RetratoDoProcesso lerRetratoDue(db::Connection &conexao, const QString &referenc
     {
         db::Transaction tx(conexao, db::Transaction::Mode::ReadOnly);
         Consulta q(tx,
+                   // In any case, as typed into the window; a reference stored
+                   // in the very case typed goes first.
                    QStringLiteral("select p.COD_PROCESSO, (select min(d.COD_DUE) from PROCESSO_DUE d "
                                   "where d.COD_PROCESSO = p.COD_PROCESSO) as COD_DUE "
-                                  "from PROCESSO p where p.REFERENCIA = ?"),
-                   {referencia});
+                                  "from PROCESSO p where upper(p.REFERENCIA) = upper(?) "
+                                  "order by case when p.REFERENCIA = ? then 0 else 1 end, p.COD_PROCESSO"),
+                   {referencia.trimmed(), referencia.trimmed()});
         if (q.proxima()) {
             r.processoEncontrado = true;
             codProcesso = q.valor("COD_PROCESSO").toInt();

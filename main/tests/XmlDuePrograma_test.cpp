@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 constexpr int kLimite = 180000;
@@ -44,11 +46,10 @@ Saida executar(const QTemporaryDir &dir, const QStringList &argumentos, const QB
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)};
 }
 
-} // namespace
-
-TEST(XmlDuePrograma, ExitCodesLinesAndFile)
+// A first start (its administrator "adm") and three processes: one with a
+// complete DU-E, one whose DU-E lacks data, one without a DU-E.
+void prepararBanco(const QTemporaryDir &dir)
 {
-    QTemporaryDir dir;
     const Saida init = executar(dir, {QStringLiteral("--init-admin"), QStringLiteral("adm")}, "s3nha");
     ASSERT_EQ(init.codigo, 0) << init.erros.join(u'\n').toStdString();
 
@@ -75,6 +76,16 @@ TEST(XmlDuePrograma, ExitCodesLinesAndFile)
                                 {p, n, p == 2 && n == 2 ? QVariant() : QVariant(QStringLiteral("DE")),
                                  p == 2 && n == 2 ? QVariant() : QVariant(QStringLiteral("FOB"))});
     }
+}
+
+} // namespace
+
+TEST(XmlDuePrograma, ExitCodesLinesAndFile)
+{
+    QTemporaryDir dir;
+    prepararBanco(dir);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const QString arquivo = dir.filePath(QStringLiteral("saida/due.xml"));
     QDir().mkpath(dir.filePath(QStringLiteral("saida")));
@@ -115,4 +126,56 @@ TEST(XmlDuePrograma, ExitCodesLinesAndFile)
     EXPECT_EQ(xml.count("<CustomsValueAmount>1234.50</CustomsValueAmount>"), 2) << xml.toStdString();
     // Nothing else is left in the folder (the temporary file was renamed).
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("saida"))).entryList(QDir::Files), QStringList{"due.xml"});
+}
+
+// The command line beside an open session on the same local database: both
+// programs open the file at once. The reference is taken in any case, and
+// failures are told in Portuguese.
+TEST(XmlDuePrograma, RunsWhileTheProgramIsOpenOnTheSameDatabase)
+{
+    QTemporaryDir dir;
+    prepararBanco(dir);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    QProcess sessao;
+    QProcessEnvironment env = ambiente(dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    sessao.setProcessEnvironment(env);
+    sessao.start(QStringLiteral(VESTRA_PROGRAMA), {QStringLiteral("--entrar"), QStringLiteral("adm")});
+    ASSERT_TRUE(sessao.waitForStarted(kLimite));
+    sessao.write("s3nha\n");
+    sessao.closeWriteChannel();
+    QByteArray saida;
+    while (!saida.contains("Vestra: pronto\n")) {
+        ASSERT_TRUE(sessao.waitForReadyRead(kLimite)) << saida.toStdString() << sessao.readAllStandardError().toStdString();
+        saida += sessao.readAllStandardOutput();
+    }
+
+    const QString arquivo = dir.filePath(QStringLiteral("due.xml"));
+    Saida s = executar(dir, {QStringLiteral("--xml-due"), QStringLiteral("exp-ok"), arquivo, QStringLiteral("--usuario"),
+                             QStringLiteral("adm")},
+                       "s3nha");
+    EXPECT_EQ(s.codigo, 0) << s.erros.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(arquivo));
+
+    // A folder that is not there: the file's failure, in Portuguese.
+    s = executar(dir, {QStringLiteral("--xml-due"), QStringLiteral("EXP-OK"), dir.filePath(QStringLiteral("nada/due.xml")),
+                       QStringLiteral("--usuario"), QStringLiteral("adm")},
+                 "s3nha");
+    EXPECT_EQ(s.codigo, 4);
+    EXPECT_EQ(s.erros, QStringList{QStringLiteral("Não foi possível gravar %1: a pasta %2 não existe.")
+                                       .arg(dir.filePath(QStringLiteral("nada/due.xml")), dir.filePath(QStringLiteral("nada")))});
+
+    ::kill(pid_t(sessao.processId()), SIGTERM);
+    ASSERT_TRUE(sessao.waitForFinished(kLimite));
+    EXPECT_EQ(sessao.exitCode(), 0);
+
+    // A database that cannot be opened: said in Portuguese, exit 4.
+    QFile::rename(dir.filePath(QStringLiteral("home/VESTRA.FDB")), dir.filePath(QStringLiteral("home/OUTRO.FDB")));
+    s = executar(dir, {QStringLiteral("--xml-due"), QStringLiteral("EXP-OK"), arquivo, QStringLiteral("--usuario"),
+                       QStringLiteral("adm")},
+                 "s3nha");
+    EXPECT_EQ(s.codigo, 4);
+    EXPECT_TRUE(s.erros.value(0).startsWith(QStringLiteral("Não foi possível abrir ou ler o banco de dados ")))
+        << s.erros.join(u'\n').toStdString();
 }

@@ -1,5 +1,7 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/MotorEmbutido.h"
+
 #include <ibase.h>
 
 #include <QDate>
@@ -161,18 +163,50 @@ static std::vector<char> buildDpb(const ConnectionParams &params)
     return dpb;
 }
 
-void Connection::open(const ConnectionParams &params)
+static bool forcedWrites(isc_db_handle &handle)
 {
-    close();
-    if (params.database.trimmed().isEmpty())
-        throw DbError(QStringLiteral("Nenhum banco de dados foi informado."));
-    const std::vector<char> dpb = buildDpb(params);
+    const char item = isc_info_forced_writes;
+    char buffer[16] = {};
+    ISC_STATUS_ARRAY status;
+    isc_database_info(status, &handle, 1, &item, sizeof buffer, buffer);
+    check(status, "database info");
+    if (buffer[0] != isc_info_forced_writes)
+        return true; // an engine that does not say: leave it as it is
+    const short len = short(isc_vax_integer(buffer + 1, 2));
+    return isc_vax_integer(buffer + 3, len) != 0;
+}
+
+// Attaches; a database found without forced writes (made elsewhere, or by an
+// older program) is switched to them, so that a machine switched off
+// mid-write leaves committed work on disk in the engine's order.
+static isc_db_handle attach(const ConnectionParams &params)
+{
+    std::vector<char> dpb = buildDpb(params);
     const QByteArray name = params.database.toUtf8();
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
     isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.data());
     check(status, "attach");
-    m_handle = handle;
+    if (forcedWrites(handle))
+        return handle;
+    isc_detach_database(status, &handle);
+    check(status, "detach");
+    handle = 0;
+    dpb.push_back(char(isc_dpb_force_write));
+    dpb.push_back(char(1));
+    dpb.push_back(char(1));
+    isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.data());
+    check(status, "attach");
+    return handle;
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    if (params.database.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Nenhum banco de dados foi informado."));
+    prepararMotorEmbutido();
+    m_handle = attach(params);
     m_database = params.database;
     m_lockTimeout = params.lockTimeoutSeconds;
 }
@@ -268,13 +302,20 @@ void Connection::createDatabase(const ConnectionParams &params)
                             + QStringLiteral(" PASSWORD ") + literal(params.password)
                             + QStringLiteral(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8"))
                                .toUtf8();
+    prepararMotorEmbutido();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr);
     check(status, "create database");
+    const bool forced = forcedWrites(db);
     isc_detach_database(status, &db);
     check(status, "detach");
+    if (!forced) {
+        db = attach(params);
+        isc_detach_database(status, &db);
+        check(status, "detach");
+    }
 }
 
 void Connection::executeDirect(const QString &sql, const QVariantList &params)
