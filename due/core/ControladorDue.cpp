@@ -5,6 +5,7 @@
 #include "app/core/Texto.h"
 #include "due/core/ListasDue.h"
 #include "platform/db/CachedView.h"
+#include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QRegularExpression>
@@ -297,17 +298,6 @@ void ControladorDue::definirPortalNFe(const QString &endereco)
 
 // ---------------------------------------------------------------- the process
 
-void ControladorDue::entrarReferencia()
-{
-    CachedView &processo = *m_dm.cdsProcesso;
-    if (processo.isOpen() && !processo.close())
-        return; // the user chose to stay with unsaved changes
-    m_carregado = false;
-    emit mostrarAba(Aba::Capa);
-    emit abasHabilitadas(false);
-    emit xmlLimpo();
-}
-
 QString ControladorDue::expandirReferencia(const QString &digitado) const
 {
     CachedView &config = aberta(*m_dm.cdsConfiguracao);
@@ -328,8 +318,13 @@ bool ControladorDue::carregar(const QString &referencia)
     if (ref.isEmpty())
         return false;
     CachedView &processo = *m_dm.cdsProcesso;
-    if (processo.isOpen() && !processo.close())
+    if (carregado() && m_confirmarTroca && !m_confirmarTroca())
         return false;
+    if (processo.isOpen() && !processo.close())
+        return false; // the user chose to stay with unsaved changes
+    m_carregado = false;
+    emit abasHabilitadas(false);
+    emit xmlLimpo();
     // The filter is in place before the rows arrive, so the window's fields
     // and grids follow one change, not an open and then a filter.
     processo.clearParams();
@@ -813,7 +808,7 @@ std::optional<ControladorDue::Entradas> ControladorDue::alterarPainel(Painel pai
         if (painel == Painel::Drawback && coluna == u"TIPO"_s)
             valor = legendaDrawback(v.text(coluna).trimmed());
         else if (documento && coluna == u"QUANTIDADE"_s)
-            valor = QString::number(v.value(coluna).toDouble(), 'f', 5);
+            valor = io::formatarNumero(v.value(coluna).toDouble(), 5, false);
         else if (valor.typeId() == QMetaType::QString)
             valor = valor.toString().trimmed();
         e.insert(coluna, valor);
@@ -863,8 +858,9 @@ void ControladorDue::procurarNoPainel(Painel painel, const QString &coluna)
         return;
     const QString procurado = resposta->trimmed();
     const bool numero = v.field(c).type == db::FieldType::Double || v.field(c).type == db::FieldType::Integer;
-    bool ok = false;
-    const double n = QString(procurado).replace(u',', u'.').toDouble(&ok);
+    const std::optional<double> lido = io::lerNumero(procurado).valor;
+    const bool ok = lido.has_value();
+    const double n = lido.value_or(0);
     if (numero && !ok)
         return;
     if (editando(v))

@@ -84,15 +84,21 @@ public:
     db::CachedView &visaoPainel(Painel painel) const;
 
     // ---------------------------------------------------------- the process
-    // The reference field got the focus: closes the process view, shows
-    // " Capa ", disables the pages and clears the DU-E XML document.
-    void entrarReferencia();
+    // The process stays loaded until the user confirms another reference
+    // (Enter or the search): the focus moving about never unloads it. Before
+    // the loaded process is left, `confirmar` settles the unsaved edits of
+    // the window (asking the user); false keeps the process and its edits.
+    void definirConfirmacaoTroca(std::function<bool()> confirmar) { m_confirmarTroca = std::move(confirmar); }
     // Enter in the field: with the configuration's mask and a whole number
     // typed, the mask with "%SEQ%" (at least four digits) and "%ANO%" (two);
     // the text itself otherwise.
     QString expandirReferencia(const QString &digitado) const;
-    // Loads the process with that reference; warns "Processo não encontrado"
-    // when there is none. True when a process is loaded.
+    // Loads the process with that reference, leaving the loaded one first
+    // (unsaved edits settled, pending changes written or dropped as the user
+    // answers, the DU-E XML document cleared); warns "Processo não
+    // encontrado" when there is none, the pages then disabled. True when a
+    // process is loaded; false with the old one still loaded when the user
+    // chose to stay with its changes.
     bool carregar(const QString &referencia);
     // The search button: the process search, then carregar. The reference
     // chosen (empty when none) is announced by referenciaEscolhida.
@@ -172,6 +178,7 @@ private:
     Prompts &m_prompts;
     Pesquisador m_pesquisar;
     bool m_carregado = false;
+    std::function<bool()> m_confirmarTroca;
     QString m_portalNFe;
 };
 

@@ -114,15 +114,9 @@ TEST_F(Controlador, ReferenceMaskAndLoading)
     EXPECT_FALSE(c->carregado());
     EXPECT_EQ(foco.count(), 1);
     EXPECT_FALSE(c->carregar(u"  "_s)) << "an empty field does nothing";
-    ASSERT_EQ(abas.count(), 2);
-    EXPECT_TRUE(abas.at(0).at(0).toBool());
+    EXPECT_FALSE(abas.last().at(0).toBool()) << "nothing loaded, the pages wait";
 
-    // Entering the field unloads; the search loads what was chosen.
-    QSignalSpy xml(c.get(), &ControladorDue::xmlLimpo);
-    c->entrarReferencia();
-    EXPECT_FALSE(dm->cdsProcesso->isOpen());
-    EXPECT_FALSE(abas.last().at(0).toBool());
-    EXPECT_EQ(xml.count(), 1);
+    // The search loads what was chosen.
     QSignalSpy escolhida(c.get(), &ControladorDue::referenciaEscolhida);
     respostas << u"EXP-12345/21"_s;
     EXPECT_TRUE(c->pesquisarProcesso());
@@ -131,6 +125,31 @@ TEST_F(Controlador, ReferenceMaskAndLoading)
     EXPECT_EQ(escolhida.last().at(0).toString(), u"EXP-12345/21"_s);
     EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3);
     EXPECT_FALSE(c->pesquisarProcesso()) << "nothing chosen";
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3) << "and the process stays";
+
+    // Leaving a loaded process asks the window first; staying keeps the
+    // process, its open views and the edit in progress.
+    QSignalSpy xml(c.get(), &ControladorDue::xmlLimpo);
+    int perguntas = 0;
+    bool deixar = false;
+    c->definirConfirmacaoTroca([&] {
+        ++perguntas;
+        return deixar;
+    });
+    dm->cdsProcesso->edit();
+    dm->cdsProcesso->setValue(u"REF_CLIENTE"_s, u"em edição"_s);
+    EXPECT_FALSE(c->carregar(u"ABC"_s));
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(c->carregado());
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3);
+    EXPECT_EQ(dm->cdsProcesso->state(), State::Editing);
+    EXPECT_EQ(xml.count(), 0);
+    dm->cdsProcesso->cancel();
+    deixar = true;
+    EXPECT_TRUE(c->carregar(u"ABC"_s));
+    EXPECT_EQ(perguntas, 2);
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 2);
+    EXPECT_EQ(xml.count(), 1) << "the document of the process left is gone";
 
     // Closing the window leaves the process view open and unfiltered.
     c.reset();
@@ -332,13 +351,13 @@ TEST_F(Controlador, PanelsWriteCodesAndLoadCaptions)
     EXPECT_EQ(drawback->value(u"TIPO"_s).toString(), u"Suspensão Genérico"_s);
     c->visaoPainel(Painel::Drawback).cancel();
 
-    // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as text.
+    // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as "0,00000" text.
     ASSERT_TRUE(c->salvarPainel(Painel::DocExp, {{u"TIPO"_s, u"DDE"_s}, {u"NUMERO"_s, u"2101234567"_s},
                                                  {u"QUANTIDADE"_s, 2.5}}));
     auto doc = c->alterarPainel(Painel::DocExp);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->value(u"TIPO"_s).toString(), u"DDE"_s);
-    EXPECT_EQ(doc->value(u"QUANTIDADE"_s).toString(), u"2.50000"_s);
+    EXPECT_EQ(doc->value(u"QUANTIDADE"_s).toString(), u"2,50000"_s); // as the window shows numbers
     EXPECT_EQ(c->visaoPainel(Painel::DocExp).state(), State::Editing);
     ASSERT_TRUE(c->salvarPainel(Painel::DocExp, *doc));
     EXPECT_EQ(valor(u"select count(*) || '|' || max(TIPO) || '|' || max(QUANTIDADE) || '|' || coalesce(max(ITEM), '-') "

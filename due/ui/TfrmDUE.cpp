@@ -14,6 +14,7 @@
 #include "due/core/ComandosPortal.h"
 #include "due/core/GeracaoXml.h"
 #include "due/core/ListasDue.h"
+#include "due/core/PortalUnico.h"
 #include "due/core/RefazerAtributos.h"
 #include "due/ui/TfrmDUE_Calculo.h"
 #include "platform/db/CachedView.h"
@@ -22,6 +23,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -40,6 +42,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -122,6 +126,36 @@ void somenteLeitura(QLineEdit *e)
     e->setPalette(p);
 }
 
+// An event's time, "dd/mm/yyyy hh:nn:ss" whatever way it was stored.
+class DelegadoDataHora : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &valor, const QLocale &local) const override
+    {
+        if (valor.typeId() == QMetaType::QString)
+            return due::dataHoraExibida(valor.toString());
+        return QStyledItemDelegate::displayText(valor, local);
+    }
+};
+
+// Each caption of the page's forms becomes the buddy of the field to its
+// right, so that a message about a field names it by that caption.
+void ligarRotulos(QWidget *pagina)
+{
+    for (QGridLayout *g : pagina->findChildren<QGridLayout *>()) {
+        for (int i = 0; i < g->count(); ++i) {
+            auto *rotulo = qobject_cast<QLabel *>(g->itemAt(i)->widget());
+            if (!rotulo || rotulo->buddy())
+                continue;
+            int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+            g->getItemPosition(i, &linha, &coluna, &linhas, &colunas);
+            QLayoutItem *ao = g->itemAtPosition(linha, coluna + colunas);
+            if (ao && ao->widget() && !qobject_cast<QLabel *>(ao->widget()))
+                rotulo->setBuddy(ao->widget());
+        }
+    }
+}
+
 } // namespace
 
 // One entry field of a sub-record panel.
@@ -163,6 +197,14 @@ TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, s
         return ok ? std::optional<int>(n) : std::nullopt;
     };
     m_portal->primeiroArgumento = QCoreApplication::arguments().value(1);
+    // "Consultando" is on screen while the query runs, not only after it.
+    m_portal->mostrarRotulo = [this](const QString &texto) {
+        construirAdiada(m_paginas->widget(int(ControladorDue::Aba::Acompanhamento)));
+        if (m_rotuloAcompanhamento) {
+            m_rotuloAcompanhamento->setText(texto);
+            m_rotuloAcompanhamento->repaint();
+        }
+    };
     m_itens = std::make_unique<ContextoItensDue>(ContextoItensDue{
         dm, shell.prompts(), [this](const QString &de, const QString &colunas, int n, const QString &resultado) {
             return m_pesquisador(PedidoPesquisa{de, colunas, n, resultado, {}});
@@ -250,9 +292,12 @@ BarraRegistro *TfrmDUE::barra(db::CachedView &visao, const QString &prefixo, QWi
                 visao.remove();
         });
     }
-    // One bar per view asks about an unsaved edit when the window closes.
-    if (navegacao)
+    // One bar per view asks about an unsaved edit when the window closes
+    // and before another process is loaded.
+    if (navegacao) {
         b->protegerJanela(this);
+        m_barrasProtegidas << qMakePair(&visao, b);
+    }
     return b;
 }
 
@@ -301,6 +346,7 @@ void TfrmDUE::montar()
             construirAdiada(m_abasItem->currentWidget());
         }
     });
+    m_paginas->tabBar()->installEventFilter(this);
     layout->addWidget(m_paginas, 1);
 
     auto *baixo = new QHBoxLayout;
@@ -312,7 +358,11 @@ void TfrmDUE::montar()
     montarBuscas();
 
     ControladorDue *c = m_controlador;
-    conectar(pesquisar, pr, [c] { c->pesquisarProcesso(); });
+    c->definirConfirmacaoTroca([this] { return confirmarTroca(); });
+    conectar(pesquisar, pr, [this, c] {
+        if (!c->pesquisarProcesso())
+            mostrarReferenciaCarregada();
+    });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     connect(c, &ControladorDue::abasHabilitadas, this, &TfrmDUE::habilitarAbas);
     connect(c, &ControladorDue::mostrarAba, this, [this](ControladorDue::Aba aba) { m_paginas->setCurrentIndex(int(aba)); });
@@ -512,14 +562,15 @@ QWidget *TfrmDUE::montarCapa()
         mostrar();
         campo(registro, d, D, S("REG_RUC"));
         campo(registro, d, D, S("REG_CHAVE_ACESSO"));
-        campo(registro, d, D, S("REG_DATA"));
+        QLineEdit *data = campo(registro, d, D, S("REG_DATA"));
+        data->setMinimumWidth(data->fontMetrics().horizontalAdvance(S("00/00/0000 00:00:000")) + 16);
         g->addWidget(rotulo(S("Nº DU-E"), registro), 0, 0);
         g->addWidget(regDue, 0, 1);
         g->addWidget(rotulo(S("RUC"), registro), 0, 2);
         g->addWidget(linhaDe(D, S("REG_RUC")), 0, 3);
         g->addWidget(rotulo(S("Chave de acesso"), registro), 1, 0);
         g->addWidget(linhaDe(D, S("REG_CHAVE_ACESSO")), 1, 1);
-        g->addWidget(rotulo(S("Data"), registro), 1, 2);
+        g->addWidget(rotulo(S("Data do registro"), registro), 1, 2);
         g->addWidget(linhaDe(D, S("REG_DATA")), 1, 3);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
@@ -590,6 +641,7 @@ QWidget *TfrmDUE::montarCapa()
     direita->addWidget(totais);
     direita->addStretch(1);
     layout->addStretch(1);
+    ligarRotulos(pagina);
     return pagina;
 }
 
@@ -668,7 +720,9 @@ static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo
     };
     int r = 0;
     for (const auto &l : linhas) {
-        campo(venda, S(l.coluna));
+        QLineEdit *e = campo(venda, S(l.coluna));
+        if (S(l.coluna) == S("COMISSAO_AGENTE_PERCENTUAL"))
+            limitarNumero(e, 0, 100); // a percentage
         gv->addWidget(new QLabel(S(l.legenda), venda), r, 0);
         gv->addWidget(linha(S(l.coluna)), r, 1);
         ++r;
@@ -698,6 +752,7 @@ static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo
     colunas->addWidget(enq, 1);
     colunas->addWidget(venda, 1);
     colunas->addWidget(prio, 1);
+    ligarRotulos(conteudo);
     return conteudo;
 }
 
@@ -809,6 +864,7 @@ QWidget *TfrmDUE::montarItens()
     m_abasItem->addTab(montarTodos(), S("Todos"));
     preencherOpcoes(menu);
     connect(m_abasItem, &QTabWidget::currentChanged, this, [this](int i) { construirAdiada(m_abasItem->widget(i)); });
+    m_abasItem->tabBar()->installEventFilter(this);
     layout->addWidget(m_abasItem, 1);
 
     return pagina;
@@ -929,6 +985,7 @@ QWidget *TfrmDUE::montarCamposItem()
     connect(&it, &db::CachedView::stateChanged, buscaNcm, habilitar);
     connect(&it, &db::CachedView::reset, buscaNcm, habilitar);
     habilitar();
+    ligarRotulos(pagina);
     return pagina;
 }
 
@@ -1307,7 +1364,7 @@ void TfrmDUE::salvarPainel(const Painel &p)
         }
         const io::LeituraNumero n = io::lerNumero(texto);
         if (!n.valor) {
-            m_shell.prompts().avisar(S("\"%1\" não é um número válido para %2.").arg(texto, c.legenda));
+            m_shell.prompts().avisar(S("\"%1\" não é um número válido para o campo %2.").arg(texto, c.legenda));
             c.edit->setFocus();
             c.edit->selectAll();
             return;
@@ -1494,6 +1551,10 @@ QWidget *TfrmDUE::montarAcompanhamento()
     auto *eventos = new QTableView(pagina);
     eventos->setObjectName(QStringLiteral("dbgEventos"));
     ligarGrade(eventos, *m_dm.cdsProcesso_DUE_Evento, &m_shell.prompts());
+    // Times stored as the portal wrote them are read as dates.
+    if (auto *m = qobject_cast<db::ViewModel *>(eventos->model()))
+        if (const int c = m->columnOf(S("DATA_HORA")); c >= 0)
+            eventos->setItemDelegateForColumn(c, new DelegadoDataHora(eventos));
     mostrarColunas(eventos, {{S("DATA_HORA"), S("Data/Hora")},
                              {S("EVENTO"), S("Evento")},
                              {S("RESPONSAVEL"), S("Responsável")},
@@ -1570,6 +1631,9 @@ void TfrmDUE::descreverCodigo(const RegraBusca &r, QWidget *linha)
             desc->setText(texto);
             desc->setCursorPosition(0);
             desc->setToolTip(texto);
+            // Room for the whole description ("FREE ON BOARD", "Estados
+            // Unidos"), within reason: a long one shows its start and its tip.
+            desc->setMinimumWidth(qBound(80, desc->fontMetrics().horizontalAdvance(texto) + 16, 240));
         }
     };
     connect(&alvo, &db::CachedView::reset, desc, mostrar);
@@ -1778,24 +1842,64 @@ due::JanelaCsv TfrmDUE::janelaCsv()
 
 bool TfrmDUE::carregarProcesso(const QString &digitado)
 {
-    m_paginas->setCurrentIndex(int(ControladorDue::Aba::Capa));
     const QString referencia = m_controlador->expandirReferencia(digitado);
     m_referencia->setText(referencia);
-    return m_controlador->carregar(referencia);
+    if (!m_controlador->carregar(referencia)) {
+        mostrarReferenciaCarregada();
+        return false;
+    }
+    m_paginas->setCurrentIndex(int(ControladorDue::Aba::Capa));
+    return true;
+}
+
+void TfrmDUE::mostrarReferenciaCarregada()
+{
+    if (m_controlador->carregado())
+        m_referencia->setText(m_dm.cdsProcesso->text(S("REFERENCIA")));
+}
+
+// Before another process is loaded: each unsaved edit of the DU-E, its
+// item defaults and its item is saved or dropped as the user answers; the
+// entry fields of the sub-record panels belong to the process left.
+bool TfrmDUE::confirmarTroca()
+{
+    for (db::CachedView *v : {&m_controlador->item(), &m_controlador->capaItem(), &m_controlador->due()})
+        for (const auto &[visao, b] : std::as_const(m_barrasProtegidas))
+            if (visao == v && !b->resolverPendencia())
+                return false;
+    for (const Painel *p : std::as_const(m_paineis))
+        limparPainel(*p);
+    return true;
 }
 
 bool TfrmDUE::eventFilter(QObject *objeto, QEvent *evento)
 {
     Prompts &pr = m_shell.prompts();
+    if (evento->type() == QEvent::MouseButtonPress && m_paginas
+        && (objeto == m_paginas->tabBar() || (m_abasItem && objeto == m_abasItem->tabBar()))) {
+        // A click on a tab takes the focus out of the page it leaves, so the
+        // field being typed into keeps its value and the focus does not
+        // wander through the window's other fields when that page hides.
+        auto *abas = static_cast<QTabBar *>(objeto);
+        QWidget *pagina = abas == m_paginas->tabBar() ? m_paginas->currentWidget() : m_abasItem->currentWidget();
+        QWidget *foco = QApplication::focusWidget();
+        if (foco && pagina && pagina->isAncestorOf(foco))
+            abas->setFocus(Qt::MouseFocusReason);
+        return QDialog::eventFilter(objeto, evento);
+    }
     if (objeto == m_referencia) {
         if (evento->type() == QEvent::FocusIn) {
+            // Entering the field only offers its text for a new reference:
+            // the process stays loaded until one is confirmed.
             const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
-            // Coming back from a message box or another window is not
-            // entering the field.
-            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
-                executarAcao(pr, [this] { m_controlador->entrarReferencia(); });
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
                 QMetaObject::invokeMethod(m_referencia, &QLineEdit::selectAll, Qt::QueuedConnection);
-            }
+        } else if (evento->type() == QEvent::FocusOut) {
+            // A reference typed and left without Enter was not confirmed: the
+            // field shows again the process the pages hold.
+            const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+                mostrarReferenciaCarregada();
         } else if (evento->type() == QEvent::KeyPress) {
             const int tecla = static_cast<QKeyEvent *>(evento)->key();
             if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
