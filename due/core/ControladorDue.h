@@ -7,6 +7,8 @@
 // to the data module's views and calls these for every command; questions go
 // through the prompts, searches through the Pesquisador the window gives.
 
+#include "due/core/SubRegistrosDue.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -67,7 +69,9 @@ class ControladorDue : public QObject {
     Q_OBJECT
 public:
     enum class Aba { Capa, CapaItens, Itens, Observacoes, Xml, Acompanhamento };
-    enum class Painel { Drawback, DocExp, DocImp, ExpTemp, Lpco, NfCompl, NfRef };
+    // The item's sub-records (their columns and questions: SubRegistrosDue);
+    // the justification has no panel of rows.
+    using Painel = due::SubRegistroDue;
     // Entry-field values of a panel by column name, as the fields show them:
     // the drawback kind as its caption, the CNPJ as typed (the mask's
     // characters allowed), numbers as numbers, the documents' quantity as

@@ -16,6 +16,7 @@
 #include "due/core/ListasDue.h"
 #include "due/core/PortalUnico.h"
 #include "due/core/RefazerAtributos.h"
+#include "due/core/SubRegistrosDue.h"
 #include "due/ui/TfrmDUE_Calculo.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
@@ -853,14 +854,13 @@ QWidget *TfrmDUE::montarItens()
         adiar(m_abasItem, texto, std::move(fazer));
     };
     adiada(S("Capa"), [this] { return montarItemCapa(); });
-    adiada(S("Drawback"), [this] { return montarPainel(PainelDue::Drawback); });
-    adiada(S("Docs. Exp"), [this] { return montarPainel(PainelDue::DocExp); });
-    adiada(S("Docs. Imp"), [this] { return montarPainel(PainelDue::DocImp); });
-    adiada(S("Exp. Temporária"), [this] { return montarPainel(PainelDue::ExpTemp); });
-    adiada(S("Justificativa"), [this] { return montarJustificativa(); });
-    adiada(S("LPCO"), [this] { return montarPainel(PainelDue::Lpco); });
-    adiada(S("NF Compl."), [this] { return montarPainel(PainelDue::NfCompl); });
-    adiada(S("NF Referenciada"), [this] { return montarPainel(PainelDue::NfRef); });
+    // A sub-tab per sub-record, as their descriptions caption them.
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        if (tipo == due::SubRegistroDue::Justificativa)
+            adiada(due::subRegistroDue(tipo).aba, [this] { return montarJustificativa(); });
+        else
+            adiada(due::subRegistroDue(tipo).aba, [this, tipo] { return montarPainel(tipo); });
+    }
     m_abasItem->addTab(montarTodos(), S("Todos"));
     preencherOpcoes(menu);
     connect(m_abasItem, &QTabWidget::currentChanged, this, [this](int i) { construirAdiada(m_abasItem->widget(i)); });
@@ -1063,11 +1063,8 @@ void TfrmDUE::preencherOpcoes(QMenu *m)
     conectar(cct, pr, [this] { comandoPortal(&due::consultarCctItens); });
     outras->insertActions(antes, {refazer, cct});
     outras->insertSeparator(antes);
-    for (const due::SubRegistroCsv tipo :
-         {due::SubRegistroCsv::Drawback, due::SubRegistroCsv::DocExportacao, due::SubRegistroCsv::DocImportacao,
-          due::SubRegistroCsv::ExportacaoTemporaria, due::SubRegistroCsv::Justificativa, due::SubRegistroCsv::Lpco,
-          due::SubRegistroCsv::NfComplementar, due::SubRegistroCsv::NfReferenciada}) {
-        QMenu *sub = submenu(outras, {due::tituloSubRegistro(tipo)});
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        QMenu *sub = submenu(outras, {due::subRegistroDue(tipo).titulo});
         entrada(sub, S("Importar CSV"),
                 [this, tipo] { due::importarCsvSubRegistro(tipo, m_dm, m_shell.prompts(), m_dialogoCsv); });
     }
@@ -1107,87 +1104,19 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     p->qual = qual;
     m_paineis << p;
 
-    // The entry fields of each panel: (column, caption, kind).
-    enum Tipo { Texto, Numero, Lista };
-    struct Def {
-        const char *coluna;
-        const char *legenda;
-        Tipo tipo;
-    };
-    QList<Def> defs;
-    QList<QPair<QString, QString>> colunasGrade;
+    // The entry fields, the grid and the question are the sub-record's
+    // description; the kind lists are the reference lists.
+    const due::SubRegistroDef &def = due::subRegistroDue(qual);
     QStringList opcoes;
-    const char *nome = "";
-    bool nf = false;
-    switch (qual) {
-    case PainelDue::Drawback:
-        nome = "Drawback";
-        defs = {{"TIPO", "Tipo", Lista},
-                {"CNPJ", "CNPJ", Texto},
-                {"NCM", "NCM", Numero},
-                {"ATO_CONCESSORIO", "Ato concessório", Texto},
-                {"ITEM_ATO_CONCESSORIO", "Item do ato", Texto},
-                {"VALOR_RE_COM_COBERTURA", "Valor c/ cobertura", Numero},
-                {"VALOR_RE_SEM_COBERTURA", "Valor s/ cobertura", Numero},
-                {"QUANTIDADE", "Quantidade", Numero}};
+    if (qual == PainelDue::Drawback)
         for (const auto &t : tiposDrawback())
             opcoes << t.first;
-        colunasGrade = {{S("TIPO"), S("Tipo")},
-                        {S("CNPJ"), S("CNPJ")},
-                        {S("NCM"), S("NCM")},
-                        {S("ATO_CONCESSORIO"), S("Ato concessório")},
-                        {S("ITEM_ATO_CONCESSORIO"), S("Item do ato")},
-                        {S("VALOR_RE_COM_COBERTURA"), S("Valor c/ cobertura")},
-                        {S("VALOR_RE_SEM_COBERTURA"), S("Valor s/ cobertura")},
-                        {S("QUANTIDADE"), S("Quantidade")}};
-        break;
-    case PainelDue::DocExp:
-    case PainelDue::DocImp:
-        nome = qual == PainelDue::DocExp ? "DocExp" : "DocImp";
-        defs = {{"TIPO", "Tipo", Lista},
-                {"NUMERO", "Número", Texto},
-                {"QUANTIDADE", "Quantidade", Numero},
-                {"ITEM", "Item", Texto},
-                {"COMPROT", "Comprot", Texto}};
-        opcoes = qual == PainelDue::DocExp ? tiposDocumentoExportacao() : tiposDocumentoImportacao();
-        colunasGrade = {{S("TIPO"), S("Tipo")},
-                        {S("NUMERO"), S("Número")},
-                        {S("QUANTIDADE"), S("Quantidade")},
-                        {S("ITEM"), S("Item")},
-                        {S("COMPROT"), S("Comprot")}};
-        break;
-    case PainelDue::ExpTemp:
-        nome = "ExpTemp";
-        defs = {{"DIAS", "Dias", Texto}, {"DOSSIE", "Número do dossiê", Texto}};
-        colunasGrade = {{S("DIAS"), S("Dias")}, {S("DOSSIE"), S("Número do dossiê")}};
-        break;
-    case PainelDue::Lpco:
-        nome = "LPCO";
-        defs = {{"LPCO", "LPCO", Texto}};
-        colunasGrade = {{S("LPCO"), S("LPCO")}};
-        break;
-    case PainelDue::NfCompl:
-        nome = "NFCompl";
-        nf = true;
-        defs = {{"ITEM", "Item", Numero}, {"CHAVE", "Chave NFe", Texto}};
-        colunasGrade = {{S("ITEM"), S("Item")}, {S("CHAVE"), S("Chave NFe")}};
-        break;
-    case PainelDue::NfRef:
-        nome = "NFRef";
-        nf = true;
-        defs = {{"ITEM", "Item", Numero},
-                {"CHAVE", "Chave NFe", Texto},
-                {"QTDE_MED_ESTATISTICA", "Qtde Med. Estatistica", Numero}};
-        colunasGrade = {{S("ITEM"), S("Item")},
-                        {S("CHAVE"), S("Chave NFe")},
-                        {S("QTDE_MED_ESTATISTICA"), S("Qtde Med. Estatistica")},
-                        {S("NCM"), S("NCM")},
-                        {S("CFOP"), S("CFOP")},
-                        {S("UNIDADE_TRIBUTAVEL"), S("Unid. tributável")},
-                        {S("QTDE_TRIBUTACAO"), S("Qtde tributação")}};
-        break;
-    }
-    p->prefixo = S(nome);
+    else if (qual == PainelDue::DocExportacao)
+        opcoes = tiposDocumentoExportacao();
+    else if (qual == PainelDue::DocImportacao)
+        opcoes = tiposDocumentoImportacao();
+    const bool nf = def.menuSemAtalho;
+    p->prefixo = def.prefixo;
 
     auto *pagina = new QWidget;
     pagina->setObjectName(S("ts") + p->prefixo);
@@ -1195,12 +1124,12 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     auto *entradas = new QGridLayout;
     db::CachedView &v = m_controlador->visaoPainel(qual);
     int col = 0;
-    for (const Def &d : defs) {
+    for (const due::CampoSubRegistro &d : def.campos) {
         Campo c;
-        c.coluna = S(d.coluna);
-        c.legenda = S(d.legenda);
+        c.coluna = d.coluna;
+        c.legenda = d.legenda;
         QWidget *w = nullptr;
-        if (d.tipo == Lista) {
+        if (d.entrada == due::EntradaCampo::Lista) {
             c.lista = new QComboBox(pagina);
             c.lista->setObjectName(S("cb") + p->prefixo + camelo(c.coluna));
             c.lista->addItems(opcoes);
@@ -1211,7 +1140,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         } else {
             c.edit = new QLineEdit(pagina);
             c.edit->setObjectName(S("edt") + p->prefixo + camelo(c.coluna));
-            c.numero = d.tipo == Numero;
+            c.numero = d.entrada == due::EntradaCampo::Numero;
             const int i = v.fieldIndex(c.coluna);
             if (i >= 0 && v.fields().at(i).size > 0 && !c.numero)
                 c.edit->setMaxLength(v.fields().at(i).size);
@@ -1245,7 +1174,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     p->grade = new QTableView(pagina);
     p->grade->setObjectName(S("dbg") + p->prefixo);
     ligarGrade(p->grade, v, &pr);
-    mostrarColunas(p->grade, colunasGrade);
+    mostrarColunas(p->grade, def.grade);
     p->grade->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *alterar = new QAction(nf ? S("Alterar") : S("&Alterar"), p->grade);
     auto *excluir = new QAction(nf ? S("Excluir") : S("&Excluir"), p->grade);
@@ -1263,7 +1192,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         auto *procurar = new QMenu(S("Procurar"), p->grade);
         procurar->setObjectName(S("mi") + p->prefixo + S("Procurar"));
         QList<QPair<QString, QString>> buscas;
-        if (qual == PainelDue::NfRef)
+        if (qual == PainelDue::NfReferenciada)
             buscas = {{S("Por Item"), S("ITEM")},
                       {S("Por Chave NFe"), S("CHAVE")},
                       {S("Por Qtde Med. Estatistica"), S("QTDE_MED_ESTATISTICA")}};
@@ -1275,7 +1204,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
             conectar(a, pr, [this, qual, coluna = coluna] { m_controlador->procurarNoPainel(qual, coluna); });
         }
         p->grade->addAction(procurar->menuAction());
-        if (qual == PainelDue::NfRef) {
+        if (qual == PainelDue::NfReferenciada) {
             auto *sep = new QAction(p->grade);
             sep->setSeparator(true);
             p->grade->addAction(sep);
@@ -1295,7 +1224,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     }
     layout->addWidget(p->grade, 1);
 
-    if (qual == PainelDue::NfRef) {
+    if (qual == PainelDue::NfReferenciada) {
         m_somaNfRef = new QLabel(pagina);
         m_somaNfRef->setObjectName(QStringLiteral("lblSomaNFRef"));
         db::CachedView &it = m_controlador->item();
