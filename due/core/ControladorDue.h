@@ -75,7 +75,7 @@ public:
     // Entry-field values of a panel by column name, as the fields show them:
     // the drawback kind as its caption, the CNPJ as typed (the mask's
     // characters allowed), numbers as numbers, the documents' quantity as
-    // "0.00000" text when loaded by alterarPainel.
+    // text with five decimals ("12,50000") when loaded by alterarPainel.
     using Entradas = QMap<QString, QVariant>;
 
     ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar, QObject *parent = nullptr);
