@@ -226,6 +226,15 @@ private:
     QVariant m_antes; // the row's value when the field last showed it
 };
 
+// What a number column can hold where the window keeps the plain edit:
+// digits, a sign, and for decimals one comma (points group thousands).
+QValidator *validadorNumero(const db::FieldDef &f, QObject *pai)
+{
+    const QString padrao = f.type == db::FieldType::Integer ? QStringLiteral("-?\\d{0,9}")
+                                                            : QStringLiteral("-?[\\d.]{0,18}(,\\d{0,10})?");
+    return new QRegularExpressionValidator(QRegularExpression(padrao), pai);
+}
+
 const QString kMascaraData = QStringLiteral("00/00/0000;_");
 const QString kMascaraDataHora = QStringLiteral("00/00/0000 99:99:99;_");
 
@@ -478,12 +487,15 @@ void ligarCampo(QLineEdit *edit, db::CachedView &visao, const QString &campo, Pr
             ligarData(edit, visao, campo, prompts, f.type == db::FieldType::Timestamp);
             return;
         }
-        if (f.type == db::FieldType::Integer || f.type == db::FieldType::Double) {
+        if ((f.type == db::FieldType::Integer || f.type == db::FieldType::Double)
+            && edit->property("vestraConferirNumero").toBool()) {
             auto *c = new ComportamentoNumero(edit, visao, campo, f.type == db::FieldType::Integer, prompts);
             acompanhar(edit, visao, [c] { c->mostrar(); });
             return;
         }
-        if ((f.type == db::FieldType::Text || f.type == db::FieldType::FixedText) && f.size > 0
+        if (f.type == db::FieldType::Integer || f.type == db::FieldType::Double)
+            edit->setValidator(validadorNumero(f, edit));
+        else if ((f.type == db::FieldType::Text || f.type == db::FieldType::FixedText) && f.size > 0
                  && edit->maxLength() > f.size)
             edit->setMaxLength(f.size);
     }

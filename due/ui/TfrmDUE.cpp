@@ -247,6 +247,9 @@ QLineEdit *TfrmDUE::campo(QWidget *pai, db::CachedView &visao, AlvoBusca alvo, c
     l->setSpacing(2);
     auto *e = new QLineEdit(linha);
     e->setObjectName(QStringLiteral("db") + prefixoAlvo(alvo) + camelo(coluna));
+    // Numbers are read by the one decimal rule: what is no number is refused
+    // with a message, never cut down to digits.
+    e->setProperty("vestraConferirNumero", true);
     ligarCampo(e, visao, coluna, m_shell.prompts());
     if (soLeitura)
         somenteLeitura(e);
