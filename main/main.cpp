@@ -4,6 +4,7 @@
 #include "app/core/Ambiente.h"
 #include "app/core/Login.h"
 #include "app/core/PrimeiroInicio.h"
+#include "app/ui/TfrmSplash.h"
 #include "app/core/Shell.h"
 #include "app/ui/AbrirJanela.h"
 #include "app/ui/Acao.h"
@@ -191,8 +192,13 @@ int main(int argc, char **argv)
 
     QString administrador;
     try {
-        if (precisaPrimeiroInicio(shell.vestraIni()))
-            prepararBancoPadrao(shell.vestraIni(), shell.pastaPrograma());
+        if (precisaPrimeiroInicio(shell.vestraIni())) {
+            // Creating the database takes a while: the splash says so at once.
+            TfrmSplash splash;
+            splash.mensagem(QStringLiteral("Preparando o primeiro uso..."));
+            prepararBancoPadrao(shell.vestraIni(), shell.pastaPrograma(),
+                                [&splash](const QString &passo) { splash.mensagem(passo); });
+        }
         // A database without users (a first start left half way included)
         // asks for its first administrator.
         const ListaBases lista = lerBasesDados(shell.vestraIni(), shell.pastaPrograma() + kArquivoBases);

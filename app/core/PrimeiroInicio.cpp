@@ -22,14 +22,18 @@ namespace {
 // The database is made under another name and renamed into place once it
 // holds the reference data, so that a first start cut short leaves no
 // half-filled database behind.
-void criarBancoPadrao(const QString &database)
+void criarBancoPadrao(const QString &database, const std::function<void(const QString &)> &andamento)
 {
     const QString novo = database + QStringLiteral(".novo");
     QFile::remove(novo);
+    if (andamento)
+        andamento(QStringLiteral("Criando o banco de dados..."));
     schema::criarBanco(parametrosConexao(novo));
     {
         db::Connection c;
         c.open(parametrosConexao(novo));
+        if (andamento)
+            andamento(QStringLiteral("Carregando as tabelas de código..."));
         schema::carregarDadosReferencia(c);
         c.close();
     }
@@ -44,13 +48,14 @@ bool precisaPrimeiroInicio(const QString &vestraIni)
     return io::lerIni(vestraIni, QStringLiteral("CONEXAO"), chaveBase(0)).isEmpty();
 }
 
-QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaPrograma)
+QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaPrograma,
+                            const std::function<void(const QString &)> &andamento)
 {
     if (!QDir().mkpath(pastaPrograma))
         throw std::runtime_error(QStringLiteral("Não foi possível criar a pasta %1").arg(pastaPrograma).toStdString());
     const QString database = QDir(pastaPrograma).absoluteFilePath(QStringLiteral("VESTRA.FDB"));
     if (!QFileInfo::exists(database))
-        criarBancoPadrao(database);
+        criarBancoPadrao(database, andamento);
 
     const QString sys = QDir(pastaPrograma).absoluteFilePath(kArquivoBases);
     if (!QFileInfo::exists(sys))

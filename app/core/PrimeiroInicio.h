@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vestra {
@@ -18,8 +19,10 @@ bool precisaPrimeiroInicio(const QString &vestraIni);
 // the whole schema and the public reference data in its code tables (kept
 // when the file already exists), the key DATABASE of
 // VESTRA.INI and the line "Local" of DATABASE.SYS. Returns the database
-// string.
-QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaPrograma);
+// string. `andamento` hears each long step as it starts ("Criando o banco de
+// dados...", "Carregando as tabelas de código..."), for the splash.
+QString prepararBancoPadrao(const QString &vestraIni, const QString &pastaPrograma,
+                            const std::function<void(const QString &)> &andamento = {});
 
 bool existeUsuario(db::Connection &conexao);
 

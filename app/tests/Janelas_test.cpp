@@ -15,6 +15,7 @@
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
+#include <QInputDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -451,6 +452,25 @@ TEST(Idioma, TitlesAreTheProgramsOwnTexts)
     QApplication::setApplicationName(QStringLiteral("outro"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("outro"));
     QApplication::setApplicationName(QStringLiteral("Vestra"));
+}
+
+// An input box shows its title and its prompt whole.
+TEST(Entrada, InputBoxIsWideEnoughForItsTitleAndPrompt)
+{
+    QtPrompts prompts;
+    const QString titulo = QStringLiteral("Digite a descrição da Unidade");
+    const QString rotulo = QStringLiteral("Descrição da unidade de medida estatística do NCM, como na tabela: ");
+    int largura = 0, paraTitulo = 0, paraRotulo = 0;
+    fixtures::quandoAparecer<QInputDialog>([&](QInputDialog *caixa) {
+        largura = caixa->width();
+        paraTitulo = caixa->fontMetrics().horizontalAdvance(titulo);
+        paraRotulo = caixa->fontMetrics().horizontalAdvance(rotulo);
+        caixa->setTextValue(QStringLiteral("QUILOGRAMA LIQUIDO"));
+        caixa->accept();
+    });
+    EXPECT_EQ(prompts.entrada(titulo, rotulo), std::optional<QString>(QStringLiteral("QUILOGRAMA LIQUIDO")));
+    EXPECT_GT(largura, paraTitulo + 100) << "room for the title beside the title bar's buttons";
+    EXPECT_GT(largura, paraRotulo);
 }
 
 // The progress window stays on top of every window; a message raised inside

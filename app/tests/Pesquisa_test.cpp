@@ -121,6 +121,28 @@ TEST_F(Sessao, SearchIgnoresCaseAndAccents)
     }
 }
 
+// Typing narrows the rows at once; Return picks the row the grid shows as
+// current, which the arrow keys move without leaving the filter.
+TEST_F(Sessao, ReturnInTheFilterPicksTheCurrentRow)
+{
+    for (const auto &[descer, esperado] : {std::pair{false, "3"}, std::pair{true, "1"}}) {
+        bool fechou = false;
+        const QString codigo = pesquisarCliente([&, descer = descer](TfrmPesquisa *j) {
+            auto *filtro = j->findChild<QLineEdit *>(QStringLiteral("edtFiltro"));
+            QTest::keyClicks(filtro, QStringLiteral("agua"));
+            ASSERT_EQ(j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount(), 2);
+            if (descer)
+                QTest::keyClick(filtro, Qt::Key_Down);
+            QTest::keyClick(filtro, Qt::Key_Return);
+            fechou = !j->isVisible();
+            if (!fechou)
+                j->close();
+        });
+        EXPECT_TRUE(fechou) << descer;
+        EXPECT_EQ(codigo, QString::fromLatin1(esperado)) << descer;
+    }
+}
+
 TEST_F(Sessao, NoMatchMeansDoubleClickDoesNothingAndAnEmptyResult)
 {
     bool aindaAberta = false;

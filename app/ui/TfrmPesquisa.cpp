@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -76,7 +77,9 @@ TfrmPesquisa::TfrmPesquisa(Shell &shell, db::CachedView &cdsPesquisa, int coluna
 
     Prompts &p = m_shell.prompts();
     connect(m_filtro, &QLineEdit::textChanged, this, [this, &p] { executarAcao(p, [this] { filtrar(); }); });
-    connect(m_filtro, &QLineEdit::returnPressed, this, [this, &p] { executarAcao(p, [this] { filtrar(); }); });
+    // The filter follows every keystroke: Return there picks the row the
+    // grid shows as current, and the arrow keys move that row.
+    m_filtro->installEventFilter(this);
     conectar(botao, p, [this] { filtrar(); });
     connect(m_opcoes, &QButtonGroup::idClicked, this, [this, &p] { executarAcao(p, [this] { filtrar(); }); });
     connect(m_grade, &QTableView::doubleClicked, this, [this, &p] { executarAcao(p, [this] { escolher(); }); });
@@ -118,6 +121,23 @@ void TfrmPesquisa::mostrarMensagemCompleta()
 
 bool TfrmPesquisa::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == m_filtro && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            executarAcao(m_shell.prompts(), [this] { escolher(); });
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QCoreApplication::sendEvent(m_grade, k);
+            return true;
+        default:
+            break;
+        }
+    }
     if (o == m_grade && e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {

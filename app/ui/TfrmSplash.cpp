@@ -28,6 +28,12 @@ TfrmSplash::TfrmSplash(QWidget *parent)
     m_versao->setStyleSheet(QStringLiteral("color: white;"));
     m_versao->setGeometry(8, tamanho.height() - 44, tamanho.width() - 16, 20);
 
+    m_mensagem = new QLabel(this);
+    m_mensagem->setObjectName(QStringLiteral("lblMensagem"));
+    m_mensagem->setStyleSheet(QStringLiteral("color: white;"));
+    m_mensagem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_mensagem->setGeometry(8, tamanho.height() - 64, tamanho.width() - 16, 20);
+
     m_progresso = new QProgressBar(this);
     m_progresso->setObjectName(QStringLiteral("progresso"));
     m_progresso->setTextVisible(false);
@@ -35,6 +41,15 @@ TfrmSplash::TfrmSplash(QWidget *parent)
 
     if (QScreen *tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
+}
+
+void TfrmSplash::mensagem(const QString &texto)
+{
+    m_mensagem->setText(texto);
+    if (!isVisible())
+        show();
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmSplash::progresso(int valor, int maximo)

@@ -13,9 +13,12 @@ class TfrmSplash : public QWidget {
 public:
     explicit TfrmSplash(QWidget *parent = nullptr);
     void progresso(int valor, int maximo); // repaints at once
+    // What the program is doing, under the picture; repaints at once.
+    void mensagem(const QString &texto);
 
 private:
     QProgressBar *m_progresso;
+    QLabel *m_mensagem;
     QLabel *m_versao;
 };
 

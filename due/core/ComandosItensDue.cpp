@@ -51,29 +51,18 @@ QVector<ComandoItensDue> montar()
               [](ContextoItensDue &c, const SelecaoItens &) {
                   return ResultadoComandoItens{false, selecionarPesoZerado(*c.dm.cdsProcesso_DUE_Item)};
               }});
-    const struct {
-        const char *submenu;
-        SubRegistroItem tipo;
-        bool completo;
-        const char *apagar;
-    } subRegistros[] = {
-        {"Drawback", SubRegistroItem::Drawback, true, "Apaga em todos os itens"},
-        {"Doc. Exportação", SubRegistroItem::DocExportacao, true, "Apagar em todos os itens"},
-        {"Doc. Importação", SubRegistroItem::DocImportacao, true, "Apagar em todos os itens"},
-        {"Exportação Temporária", SubRegistroItem::ExpTemporaria, true, "Apagar em todos os itens"},
-        {"Justificativa", SubRegistroItem::Justificativa, true, "Apagar em todos os itens"},
-        {"LPCO", SubRegistroItem::LPCO, true, "Apagar em todos os itens"},
-        {"NF Complementar", SubRegistroItem::NFComplementar, false, "Apagar em todos os itens"},
-        {"NF Referenciada", SubRegistroItem::NFReferenciada, false, "Apagar em todos os itens"},
-    };
-    for (const auto &s : subRegistros) {
-        const SubRegistroItem tipo = s.tipo;
-        if (s.completo)
-            r.append({opcoes, caminho({"Outras opções", s.submenu, "Completo"}),
+    // The sub-record menus, captioned as their descriptions say.
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        const QString submenu = due::subRegistroDue(tipo).titulo;
+        const QString outras = QStringLiteral("Outras opções");
+        if (tipo != due::SubRegistroDue::NfComplementar && tipo != due::SubRegistroDue::NfReferenciada)
+            r.append({opcoes, QStringList{outras, submenu, QStringLiteral("Completo")},
                       [tipo](ContextoItensDue &c, const SelecaoItens &sel) {
                           return ResultadoComandoItens{preencherCompleto(c, tipo, sel), {}};
                       }});
-        r.append({opcoes, caminho({"Outras opções", s.submenu, s.apagar}), [tipo](ContextoItensDue &c, const SelecaoItens &) {
+        const QString apagar = tipo == due::SubRegistroDue::Drawback ? QStringLiteral("Apaga em todos os itens")
+                                                                    : QStringLiteral("Apagar em todos os itens");
+        r.append({opcoes, QStringList{outras, submenu, apagar}, [tipo](ContextoItensDue &c, const SelecaoItens &) {
                       return ResultadoComandoItens{apagarEmTodosItens(c, tipo), {}};
                   }});
     }

@@ -7,6 +7,7 @@
 #include "platform/secrets/Cofre.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -88,17 +89,62 @@ std::optional<CertificadoPortal> escolherCertificado(ContextoPortal &ctx, Escolh
     return c;
 }
 
+// The progress window of a request that takes a while: its step and the
+// seconds gone, and "Cancelar", which aborts the transfer.
+class AndamentoJanela : public AndamentoPortal {
+public:
+    AndamentoJanela(Prompts &prompts, int atrasoMs) : m_prompts(prompts), m_atrasoMs(atrasoMs) {}
+
+    bool continuar(const QString &passo) override
+    {
+        if (passo != m_passo || !m_tempo.isValid()) {
+            m_passo = passo;
+            m_tempo.start();
+        }
+        if (!m_janela && m_tempo.elapsed() < m_atrasoMs)
+            return true;
+        const QString texto = QStringLiteral("%1... %2 s").arg(passo).arg(m_tempo.elapsed() / 1000);
+        if (!m_janela)
+            m_janela = m_prompts.progresso(texto, 0);
+        else
+            m_janela->definirTexto(texto);
+        m_janela->avancar();
+        return !m_janela->cancelado();
+    }
+
+    void terminar() override
+    {
+        if (m_janela)
+            m_janela->fechar();
+        m_janela.reset();
+        m_tempo.invalidate();
+    }
+
+private:
+    Prompts &m_prompts;
+    int m_atrasoMs;
+    QString m_passo;
+    QElapsedTimer m_tempo;
+    std::unique_ptr<Progresso> m_janela;
+};
+
 std::unique_ptr<ClientePortal> cliente(ContextoPortal &ctx, const CertificadoPortal &certificado)
 {
     const QString talvor = caminhoTalvor(ctx);
-    return std::make_unique<ClientePortal>(lerTalvor(talvor, ctx.cofre), lerEnderecosPortal(talvor), certificado,
-                                           sessaoPortal(ctx.dm), ctx.dm.relogio(), ctx.esperaMinimaEnvioMs);
+    auto c = std::make_unique<ClientePortal>(lerTalvor(talvor, ctx.cofre), lerEnderecosPortal(talvor), certificado,
+                                             sessaoPortal(ctx.dm), ctx.dm.relogio(), ctx.esperaMinimaEnvioMs);
+    c->definirAndamento(std::make_unique<AndamentoJanela>(ctx.prompts, ctx.atrasoProgressoMs));
+    return c;
 }
+
+const QString kCancelado = QStringLiteral("Operação cancelada pelo usuário.");
 
 // The reason of a refused authentication, for the panel: the portal's
 // message when it gave one.
 QString motivoAutenticacao(const ClientePortal::Autenticacao &a)
 {
+    if (a.resposta.cancelado)
+        return kCancelado;
     if (const auto e = lerErroPortal(a.resposta.corpo); e && !e->message.isEmpty())
         return e->message;
     if (a.resposta.ok())
@@ -296,8 +342,10 @@ QByteArray corpoOuMotivo(const net::RespostaHttp &r, QString &motivo)
     return r.corpo;
 }
 
-// Portal_ConsultaHistorico with the reason of a failure.
-QByteArray consultaHistorico(ContextoPortal &ctx, const QString &numeroDue, QString &motivo)
+// Portal_ConsultaHistorico with the reason of a failure, and whether the
+// user cancelled it.
+QByteArray consultaHistorico(ContextoPortal &ctx, const QString &numeroDue, QString &motivo,
+                             bool *cancelada = nullptr)
 {
     const auto cert = escolherCertificado(ctx, Escolha::SeVarios, kNenhumCertificado);
     if (!cert) {
@@ -308,9 +356,14 @@ QByteArray consultaHistorico(ContextoPortal &ctx, const QString &numeroDue, QStr
     const ClientePortal::Autenticacao a = c->autenticar();
     if (!a.ok) {
         motivo = motivoAutenticacao(a);
+        if (cancelada)
+            *cancelada = a.resposta.cancelado;
         return {};
     }
-    return corpoOuMotivo(c->consultarHistorico(numeroDue), motivo);
+    const net::RespostaHttp resposta = c->consultarHistorico(numeroDue);
+    if (cancelada)
+        *cancelada = resposta.cancelado;
+    return corpoOuMotivo(resposta, motivo);
 }
 
 QByteArray consultaNFe(ContextoPortal &ctx, const QString &chave, QString &motivo)
@@ -376,6 +429,12 @@ ResultadoPortal enviarDue(ContextoPortal &ctx, const RetratoDue &due)
 
     r.painel << QString() << kTituloEnviando << QString();
     const net::RespostaHttp resp = c->registrar(xml.documento);
+    if (resp.cancelado) {
+        // Nothing is stored; the portal may have taken the document all the same.
+        r.painel << QStringLiteral("CANCELADO") << resp.erro
+                 << QStringLiteral("A DU-E pode ter chegado ao Portal Único; consulte-o antes de enviar novamente.");
+        return r;
+    }
     if (!resp.erro.isEmpty()) {
         r.painel << QStringLiteral("FALHA") << resp.erro;
         oferecerBuscaPorNFe(ctx, *c, due, r);
@@ -446,7 +505,7 @@ ResultadoPortal retificarDue(ContextoPortal &ctx, const RetratoDue &due)
     r.painel << QString() << kTituloEnviando << QString();
     const net::RespostaHttp resp = c->retificar(*numero, xml.documento);
     if (!resp.erro.isEmpty()) {
-        r.painel << QStringLiteral("FALHA") << resp.erro
+        r.painel << (resp.cancelado ? QStringLiteral("CANCELADO") : QStringLiteral("FALHA")) << resp.erro
                  << QStringLiteral("A resposta do Portal Único não chegou; confira a DU-E no Portal Único antes de "
                                    "retificar novamente.");
         return r;
@@ -484,17 +543,27 @@ ResultadoPortal consultarDue(ContextoPortal &ctx)
         return r;
     }
     r.rotuloAcompanhamento = QStringLiteral("Consultando");
+    if (ctx.mostrarRotulo)
+        ctx.mostrarRotulo(r.rotuloAcompanhamento);
     QString motivo;
-    const QByteArray resposta = consultaHistorico(ctx, regDue, motivo);
+    bool cancelada = false;
+    const QByteArray resposta = consultaHistorico(ctx, regDue, motivo, &cancelada);
+    // A failure is told in a box and kept in the panel; a cancelled query
+    // only in the panel, the user knows why.
+    const auto falha = [&](const QString &texto) {
+        r.painel << texto;
+        if (!cancelada)
+            ctx.prompts.mensagem(Icone::Aviso, kAtencao, texto);
+    };
     if (resposta.trimmed().isEmpty()) {
-        r.painel << QStringLiteral("Falha na consulta da DU-E %1: %2").arg(regDue, motivo);
+        falha(QStringLiteral("Falha na consulta da DU-E %1: %2").arg(regDue, motivo));
         return r;
     }
     const auto a = lerAcompanhamento(resposta);
     if (!a) {
-        r.painel << QStringLiteral("A consulta da DU-E %1 não devolveu um acompanhamento válido; os dados anteriores "
-                                   "foram mantidos.")
-                        .arg(regDue);
+        falha(QStringLiteral("A consulta da DU-E %1 não devolveu um acompanhamento válido; os dados anteriores "
+                             "foram mantidos.")
+                  .arg(regDue));
         return r;
     }
     r.painel += a->avisos;

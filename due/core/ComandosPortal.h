@@ -37,6 +37,12 @@ struct ContextoPortal {
     int esperaMinimaEnvioMs = 60000;
     // The program's own first command-line argument, passed on to modExterno.
     QString primeiroArgumento;
+    // Shows a status on the tab "Acompanhamento" at once ("Consultando"),
+    // before the request that follows.
+    std::function<void(const QString &)> mostrarRotulo;
+    // A request still running after this long shows the progress window,
+    // with its step, the seconds gone and "Cancelar".
+    int atrasoProgressoMs = 300;
 };
 
 struct ResultadoPortal {

@@ -6,6 +6,7 @@
 #include "due/core/ListasDue.h"
 #include "due/core/Ncm.h"
 #include "platform/db/CachedView.h"
+#include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QRegularExpression>
@@ -115,42 +116,6 @@ const QList<QPair<QString, QString>> &localDespacho()
                                                   {u"UNIDADE_DESPACHO_ENDERECO"_s, u"Endereço: "_s},
                                                   {u"UNIDADE_DESPACHO_DOMICILIAR"_s, u"Domiciliar: "_s}};
     return c;
-}
-
-struct DefPainel {
-    QStringList colunas;
-    QString perguntaExcluir;
-};
-
-const DefPainel &defPainel(ControladorDue::Painel p)
-{
-    using P = ControladorDue::Painel;
-    static const DefPainel drawback{{u"TIPO"_s, u"CNPJ"_s, u"NCM"_s, u"ATO_CONCESSORIO"_s, u"VALOR_RE_COM_COBERTURA"_s,
-                                     u"VALOR_RE_SEM_COBERTURA"_s, u"QUANTIDADE"_s, u"ITEM_ATO_CONCESSORIO"_s},
-                                    u"Deseja excluir o registro do drawback?"_s};
-    static const DefPainel docs{{u"TIPO"_s, u"NUMERO"_s, u"QUANTIDADE"_s, u"ITEM"_s, u"COMPROT"_s},
-                                u"Deseja excluir o registro?"_s};
-    static const DefPainel expTemp{{u"DIAS"_s, u"DOSSIE"_s}, u"Deseja excluir o registro?"_s};
-    static const DefPainel lpco{{u"LPCO"_s}, u"Deseja excluir o registro?"_s};
-    static const DefPainel nfCompl{{u"ITEM"_s, u"CHAVE"_s}, u"Deseja excluir o registro da NF Complementar?"_s};
-    static const DefPainel nfRef{{u"ITEM"_s, u"CHAVE"_s, u"QTDE_MED_ESTATISTICA"_s},
-                                 u"Deseja excluir o registro da NF-Ref?"_s};
-    switch (p) {
-    case P::Drawback:
-        return drawback;
-    case P::DocExp:
-    case P::DocImp:
-        return docs;
-    case P::ExpTemp:
-        return expTemp;
-    case P::Lpco:
-        return lpco;
-    case P::NfCompl:
-        return nfCompl;
-    case P::NfRef:
-        break;
-    }
-    return nfRef;
 }
 
 const QString kPortalNFePadrao = u"https://www.nfe.fazenda.gov.br"_s;
@@ -333,23 +298,10 @@ CachedView &ControladorDue::item() const
 
 CachedView &ControladorDue::visaoPainel(Painel painel) const
 {
-    switch (painel) {
-    case Painel::Drawback:
-        return *m_dm.cdsProcesso_DUE_Item_Drawback;
-    case Painel::DocExp:
-        return *m_dm.cdsProcesso_DUE_Item_Doc_Exp;
-    case Painel::DocImp:
-        return *m_dm.cdsProcesso_DUE_Item_Doc_Imp;
-    case Painel::ExpTemp:
-        return *m_dm.cdsProcesso_DUE_Item_Exp_Temp;
-    case Painel::Lpco:
-        return *m_dm.cdsProcesso_DUE_Item_LPCO;
-    case Painel::NfCompl:
-        return *m_dm.cdsProcesso_DUE_Item_NF_Compl;
-    case Painel::NfRef:
-        break;
-    }
-    return *m_dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView *v = due::visaoSubRegistro(m_dm, painel);
+    if (!v)
+        throw std::invalid_argument("a justificativa é uma coluna do item, sem linhas próprias");
+    return *v;
 }
 
 void ControladorDue::definirPortalNFe(const QString &endereco)
@@ -364,17 +316,6 @@ void ControladorDue::definirPortalNFe(const QString &endereco)
 }
 
 // ---------------------------------------------------------------- the process
-
-void ControladorDue::entrarReferencia()
-{
-    CachedView &processo = *m_dm.cdsProcesso;
-    if (processo.isOpen() && !processo.close())
-        return; // the user chose to stay with unsaved changes
-    m_carregado = false;
-    emit mostrarAba(Aba::Capa);
-    emit abasHabilitadas(false);
-    emit xmlLimpo();
-}
 
 QString ControladorDue::expandirReferencia(const QString &digitado) const
 {
@@ -396,8 +337,13 @@ bool ControladorDue::carregar(const QString &referencia)
     if (ref.isEmpty())
         return false;
     CachedView &processo = *m_dm.cdsProcesso;
-    if (processo.isOpen() && !processo.close())
+    if (carregado() && m_confirmarTroca && !m_confirmarTroca())
         return false;
+    if (processo.isOpen() && !processo.close())
+        return false; // the user chose to stay with unsaved changes
+    m_carregado = false;
+    emit abasHabilitadas(false);
+    emit xmlLimpo();
     // The filter is in place before the rows arrive, so the window's fields
     // and grids follow one change, not an open and then a filter.
     processo.clearParams();
@@ -849,7 +795,8 @@ bool ControladorDue::salvarPainel(Painel painel, const Entradas &entradas)
     try {
         if (!editando(v))
             v.append();
-        for (const QString &coluna : defPainel(painel).colunas) {
+        for (const due::CampoSubRegistro &campo : due::subRegistroDue(painel).campos) {
+            const QString &coluna = campo.coluna;
             QVariant valor = entradas.value(coluna);
             if (valor.typeId() == QMetaType::QString) {
                 QString t = valor.toString().trimmed();
@@ -888,13 +835,14 @@ std::optional<ControladorDue::Entradas> ControladorDue::alterarPainel(Painel pai
     if (v.state() == State::Browsing)
         v.edit();
     Entradas e;
-    const bool documento = painel == Painel::DocExp || painel == Painel::DocImp;
-    for (const QString &coluna : defPainel(painel).colunas) {
+    const bool documento = painel == Painel::DocExportacao || painel == Painel::DocImportacao;
+    for (const due::CampoSubRegistro &campo : due::subRegistroDue(painel).campos) {
+        const QString &coluna = campo.coluna;
         QVariant valor = v.value(coluna);
         if (painel == Painel::Drawback && coluna == u"TIPO"_s)
             valor = legendaDrawback(v.text(coluna).trimmed());
         else if (documento && coluna == u"QUANTIDADE"_s)
-            valor = QString::number(v.value(coluna).toDouble(), 'f', 5);
+            valor = io::formatarNumero(v.value(coluna).toDouble(), 5, false);
         else if (valor.typeId() == QMetaType::QString)
             valor = valor.toString().trimmed();
         e.insert(coluna, valor);
@@ -907,7 +855,7 @@ bool ControladorDue::excluirPainel(Painel painel)
     CachedView &v = visaoPainel(painel);
     if (!carregado() || !v.isOpen() || v.isEmpty())
         return false;
-    if (m_prompts.mensagem(Icone::Pergunta, u"Atenção"_s, defPainel(painel).perguntaExcluir, BotaoSim | BotaoNao,
+    if (m_prompts.mensagem(Icone::Pergunta, u"Atenção"_s, due::subRegistroDue(painel).perguntaExcluir, BotaoSim | BotaoNao,
                            BotaoNao)
         != BotaoSim)
         return false;

@@ -8,6 +8,7 @@
 // through the prompts, searches through the Pesquisador the window gives.
 
 #include "app/core/Pesquisa.h"
+#include "due/core/SubRegistrosDue.h"
 
 #include <QList>
 #include <QMap>
@@ -54,11 +55,13 @@ class ControladorDue : public QObject {
     Q_OBJECT
 public:
     enum class Aba { Capa, CapaItens, Itens, Observacoes, Xml, Acompanhamento };
-    enum class Painel { Drawback, DocExp, DocImp, ExpTemp, Lpco, NfCompl, NfRef };
+    // The item's sub-records (their columns and questions: SubRegistrosDue);
+    // the justification has no panel of rows.
+    using Painel = due::SubRegistroDue;
     // Entry-field values of a panel by column name, as the fields show them:
     // the drawback kind as its caption, the CNPJ as typed (the mask's
     // characters allowed), numbers as numbers, the documents' quantity as
-    // "0.00000" text when loaded by alterarPainel.
+    // text with five decimals ("12,50000") when loaded by alterarPainel.
     using Entradas = QMap<QString, QVariant>;
 
     ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar, QObject *parent = nullptr);
@@ -71,15 +74,21 @@ public:
     db::CachedView &visaoPainel(Painel painel) const;
 
     // ---------------------------------------------------------- the process
-    // The reference field got the focus: closes the process view, shows
-    // " Capa ", disables the pages and clears the DU-E XML document.
-    void entrarReferencia();
+    // The process stays loaded until the user confirms another reference
+    // (Enter or the search): the focus moving about never unloads it. Before
+    // the loaded process is left, `confirmar` settles the unsaved edits of
+    // the window (asking the user); false keeps the process and its edits.
+    void definirConfirmacaoTroca(std::function<bool()> confirmar) { m_confirmarTroca = std::move(confirmar); }
     // Enter in the field: with the configuration's mask and a whole number
     // typed, the mask with "%SEQ%" (at least four digits) and "%ANO%" (two);
     // the text itself otherwise.
     QString expandirReferencia(const QString &digitado) const;
-    // Loads the process with that reference; warns "Processo não encontrado"
-    // when there is none. True when a process is loaded.
+    // Loads the process with that reference, leaving the loaded one first
+    // (unsaved edits settled, pending changes written or dropped as the user
+    // answers, the DU-E XML document cleared); warns "Processo não
+    // encontrado" when there is none, the pages then disabled. True when a
+    // process is loaded; false with the old one still loaded when the user
+    // chose to stay with its changes.
     bool carregar(const QString &referencia);
     // The search button: the process search, then carregar. The reference
     // chosen (empty when none) is announced by referenciaEscolhida.
@@ -159,6 +168,7 @@ private:
     Prompts &m_prompts;
     Pesquisador m_pesquisar;
     bool m_carregado = false;
+    std::function<bool()> m_confirmarTroca;
     QString m_portalNFe;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
+#include <deque>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,53 +119,37 @@ const QVector<ColunaCsv> &colunasItens()
 
 constexpr int kColunaDrawback = 28; // a non-empty cell adds a drawback row
 
-// A sub-record import: column 1 is the item key, then these columns.
+// A sub-record import: column 1 is the item key, then the sub-record's
+// columns as its description reads them.
 struct LayoutSubRegistro {
-    const char *titulo;
-    const char *lista; // the columns as the confirmation lists them
+    QString titulo;
+    QString lista; // the columns as the confirmation lists them
     CachedView *TDM::*visao; // null: the item itself is edited
     QVector<ColunaCsv> colunas;
 };
 
 const LayoutSubRegistro &layoutSubRegistro(SubRegistroCsv tipo)
 {
-    static const char *const kListaDocs = "Item DU-E, Tipo, Número, Qtde Medida Estatistica, Item, Comprot.";
-    static const QVector<ColunaCsv> kDocs{
-        {"", Alvo::Linha, "TIPO"},
-        {"", Alvo::Linha, "NUMERO"},
-        {"", Alvo::Linha, "QUANTIDADE", Leitura::Decimal, SemPontos, Regra::OuQuantidadeItem},
-        {"", Alvo::Linha, "ITEM"},
-        {"", Alvo::Linha, "COMPROT"},
-    };
-    static const LayoutSubRegistro layouts[] = {
-        {"NF Complementar", "Cód. Produto/Numero do Item, Item, ChaveNFe.", &TDM::cdsProcesso_DUE_Item_NF_Compl,
-         {{"", Alvo::Linha, "ITEM", Leitura::Inteiro}, {"", Alvo::Linha, "CHAVE", Leitura::Texto, SemBrancos}}},
-        {"NF Referenciada", "Cód. Produto/Numero do Item, Item, ChaveNFe, Qtde Medida Estatistica.",
-         &TDM::cdsProcesso_DUE_Item_NF_Ref,
-         {{"", Alvo::Linha, "ITEM", Leitura::Inteiro},
-          {"", Alvo::Linha, "CHAVE", Leitura::Texto, SemBrancos},
-          {"", Alvo::Linha, "QTDE_MED_ESTATISTICA", Leitura::Decimal, SemPontos, Regra::OuQuantidadeItem}}},
-        {"Doc. Importação", kListaDocs, &TDM::cdsProcesso_DUE_Item_Doc_Imp, kDocs},
-        {"Doc. Exportação", kListaDocs, &TDM::cdsProcesso_DUE_Item_Doc_Exp, kDocs},
-        {"LPCO", "Cód. Produto/Numero do Item, LPCO.", &TDM::cdsProcesso_DUE_Item_LPCO,
-         {{"", Alvo::Linha, "LPCO"}}},
-        {"Justificativa", "Cód. Produto/Numero do Item, Justificativa.", nullptr,
-         {{"", Alvo::Item, "JUSTIFICATIVA"}}},
-        {"Exportação Temporária", "Cód. Produto/Numero do Item, Dias, Dossiê.", &TDM::cdsProcesso_DUE_Item_Exp_Temp,
-         {{"", Alvo::Linha, "DIAS"}, {"", Alvo::Linha, "DOSSIE"}}},
-        {"Drawback",
-         "Cód. Produto/Numero do Item, Tipo, CNPJ, NCM, Ato concessório, Item do Ato, Valor C/ Cob, Valor S/ Cob, "
-         "Quantidade.",
-         &TDM::cdsProcesso_DUE_Item_Drawback,
-         {{"", Alvo::Linha, "TIPO"},
-          {"", Alvo::Linha, "CNPJ"},
-          {"", Alvo::Linha, "NCM", Leitura::Ncm},
-          {"", Alvo::Linha, "ATO_CONCESSORIO"},
-          {"", Alvo::Linha, "ITEM_ATO_CONCESSORIO"},
-          {"", Alvo::Linha, "VALOR_RE_COM_COBERTURA", Leitura::Decimal},
-          {"", Alvo::Linha, "VALOR_RE_SEM_COBERTURA", Leitura::Decimal},
-          {"", Alvo::Linha, "QUANTIDADE", Leitura::Decimal}}},
-    };
+    static const QList<LayoutSubRegistro> layouts = [] {
+        static std::deque<QByteArray> nomes; // the column names the layouts point at
+        QList<LayoutSubRegistro> r;
+        for (const SubRegistroDue t : subRegistrosDue()) {
+            const SubRegistroDef &d = subRegistroDue(t);
+            LayoutSubRegistro l{d.titulo, d.listaCsv, d.visao, {}};
+            for (const CampoSubRegistro &c : d.campos) {
+                nomes.push_back(c.coluna.toLatin1());
+                const Leitura leitura = c.leitura == LeituraCampoCsv::Inteiro   ? Leitura::Inteiro
+                                        : c.leitura == LeituraCampoCsv::Decimal ? Leitura::Decimal
+                                        : c.leitura == LeituraCampoCsv::Ncm     ? Leitura::Ncm
+                                                                                : Leitura::Texto;
+                const unsigned limpeza = (c.csvSemPontos ? SemPontos : SemLimpeza) | (c.csvSemBrancos ? SemBrancos : SemLimpeza);
+                l.colunas.append({"", d.visao ? Alvo::Linha : Alvo::Item, nomes.back().constData(), leitura, limpeza,
+                                  c.csvQuantidadeDoItem ? Regra::OuQuantidadeItem : Regra::Nenhuma});
+            }
+            r.append(l);
+        }
+        return r;
+    }();
     return layouts[int(tipo)];
 }
 
@@ -663,13 +648,13 @@ QString textoConfirmacaoPeso()
 
 QString textoConfirmacaoSubRegistro(SubRegistroCsv tipo)
 {
-    return confirmacao(QStringLiteral("Os informações terão que estar nesta ordem:"), s(layoutSubRegistro(tipo).lista),
+    return confirmacao(QStringLiteral("Os informações terão que estar nesta ordem:"), layoutSubRegistro(tipo).lista,
                        QStringLiteral("\n\nConfirma a importação do arquivo?"));
 }
 
 QString tituloSubRegistro(SubRegistroCsv tipo)
 {
-    return s(layoutSubRegistro(tipo).titulo);
+    return layoutSubRegistro(tipo).titulo;
 }
 
 JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const PesquisaCsv &)> pesquisar)

@@ -12,6 +12,8 @@
 // a cancel is written back at the end. Questions go through the prompts,
 // searches through the window's search dialog.
 
+#include "due/core/SubRegistrosDue.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -67,17 +69,9 @@ struct DialogoCsv {
     QString filtro;
 };
 
-// The sub-record imports of "Outras opções", in menu order.
-enum class SubRegistroCsv {
-    NfComplementar,
-    NfReferenciada,
-    DocImportacao,
-    DocExportacao,
-    Lpco,
-    Justificativa,
-    ExportacaoTemporaria,
-    Drawback,
-};
+// The sub-record imports of "Outras opções": their columns and captions are
+// the sub-records' descriptions (SubRegistrosDue).
+using SubRegistroCsv = SubRegistroDue;
 
 // How a command ended.
 struct ResultadoCsv {

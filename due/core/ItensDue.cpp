@@ -97,21 +97,6 @@ std::optional<double> perguntarNumero(Prompts &prompts, const QString &titulo, c
     return r ? r->valor : std::nullopt;
 }
 
-CachedView *visaoDe(TDM &dm, SubRegistroItem tipo)
-{
-    switch (tipo) {
-    case SubRegistroItem::Drawback: return dm.cdsProcesso_DUE_Item_Drawback;
-    case SubRegistroItem::DocExportacao: return dm.cdsProcesso_DUE_Item_Doc_Exp;
-    case SubRegistroItem::DocImportacao: return dm.cdsProcesso_DUE_Item_Doc_Imp;
-    case SubRegistroItem::ExpTemporaria: return dm.cdsProcesso_DUE_Item_Exp_Temp;
-    case SubRegistroItem::LPCO: return dm.cdsProcesso_DUE_Item_LPCO;
-    case SubRegistroItem::NFComplementar: return dm.cdsProcesso_DUE_Item_NF_Compl;
-    case SubRegistroItem::NFReferenciada: return dm.cdsProcesso_DUE_Item_NF_Ref;
-    case SubRegistroItem::Justificativa: return nullptr;
-    }
-    return nullptr;
-}
-
 void novaLinha(CachedView &v, const QList<QPair<QString, QVariant>> &valores)
 {
     v.append();
@@ -449,18 +434,18 @@ SelecaoItens selecionarPesoZerado(const CachedView &item)
     return r;
 }
 
-bool preencherCompleto(ContextoItensDue &c, SubRegistroItem tipo, const SelecaoItens &selecao)
+bool preencherCompleto(ContextoItensDue &c, due::SubRegistroDue tipo, const SelecaoItens &selecao)
 {
     if (selecao.isEmpty())
         return false;
     switch (tipo) {
-    case SubRegistroItem::Drawback:
+    case due::SubRegistroDue::Drawback:
         return completoDrawback(c, selecao);
-    case SubRegistroItem::DocExportacao:
+    case due::SubRegistroDue::DocExportacao:
         return completoDocumento(c, selecao, true);
-    case SubRegistroItem::DocImportacao:
+    case due::SubRegistroDue::DocImportacao:
         return completoDocumento(c, selecao, false);
-    case SubRegistroItem::ExpTemporaria: {
+    case due::SubRegistroDue::ExportacaoTemporaria: {
         const auto r = perguntar(c.prompts, QStringLiteral("Exp. Temporária"),
                                  {{QStringLiteral("Dias: "), QStringLiteral("120")}, {QStringLiteral("Dossiê: "), {}}});
         if (!r)
@@ -470,7 +455,7 @@ bool preencherCompleto(ContextoItensDue &c, SubRegistroItem tipo, const SelecaoI
         });
         return true;
     }
-    case SubRegistroItem::Justificativa: {
+    case due::SubRegistroDue::Justificativa: {
         if (itens(c).state() != State::Browsing)
             return false;
         const std::optional<QString> r = c.prompts.entrada(QStringLiteral("Justificativa"), QStringLiteral("Justificativa"));
@@ -480,7 +465,7 @@ bool preencherCompleto(ContextoItensDue &c, SubRegistroItem tipo, const SelecaoI
         paraCadaSelecionado(c, selecao, [&](CachedView &it) { mudou |= alterarItem(it, {{QStringLiteral("JUSTIFICATIVA"), *r}}); });
         return mudou;
     }
-    case SubRegistroItem::LPCO: {
+    case due::SubRegistroDue::Lpco: {
         if (itens(c).state() != State::Browsing)
             return false;
         const std::optional<QString> r = c.prompts.entrada(QStringLiteral("LPCO"), QStringLiteral("Informe o número LPCO: "));
@@ -489,27 +474,27 @@ bool preencherCompleto(ContextoItensDue &c, SubRegistroItem tipo, const SelecaoI
         paraCadaSelecionado(c, selecao, [&](CachedView &) { novaLinha(*c.dm.cdsProcesso_DUE_Item_LPCO, {{QStringLiteral("LPCO"), *r}}); });
         return true;
     }
-    case SubRegistroItem::NFComplementar:
-    case SubRegistroItem::NFReferenciada:
+    case due::SubRegistroDue::NfComplementar:
+    case due::SubRegistroDue::NfReferenciada:
         break;
     }
     return false;
 }
 
-bool apagarEmTodosItens(ContextoItensDue &c, SubRegistroItem tipo)
+bool apagarEmTodosItens(ContextoItensDue &c, due::SubRegistroDue tipo)
 {
     if (itens(c).isEmpty())
         return false;
     bool mudou = false;
-    if (tipo == SubRegistroItem::Justificativa) {
+    if (tipo == due::SubRegistroDue::Justificativa) {
         paraCadaItem(c, [&](CachedView &it) { mudou |= alterarItem(it, {{QStringLiteral("JUSTIFICATIVA"), QVariant()}}); });
         return mudou;
     }
-    CachedView &sub = *visaoDe(c.dm, tipo);
+    CachedView &sub = *due::visaoSubRegistro(c.dm, tipo);
     paraCadaItem(c, [&](CachedView &it) {
         mudou |= apagarTodas(sub) > 0;
         // The referenced invoices' total goes with them.
-        if (tipo == SubRegistroItem::NFReferenciada)
+        if (tipo == due::SubRegistroDue::NfReferenciada)
             mudou |= alterarItem(it, {{QStringLiteral("NFREF_TOTAL_QTDE"), 0.0}});
     });
     return mudou;

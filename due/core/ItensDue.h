@@ -10,6 +10,8 @@
 // view shows (within its filter), from the first; renumbering alone takes
 // every item of the DU-E.
 
+#include "due/core/SubRegistrosDue.h"
+
 #include <QList>
 #include <QString>
 
@@ -70,19 +72,15 @@ bool reorganizarItens(ContextoItensDue &c);
 SelecaoItens selecionarTodos(const db::CachedView &item);
 SelecaoItens selecionarPesoZerado(const db::CachedView &item);
 
-// The sub-records that "Completo" fills and "Apagar em todos os itens" clears.
-enum class SubRegistroItem { Drawback, DocExportacao, DocImportacao, ExpTemporaria, Justificativa, LPCO, NFComplementar,
-                             NFReferenciada };
-
 // "Completo": asks the values (drawback: once per NCM among the selected
 // items) and fills that sub-record on each selected item. Cancelling a
 // question ends the command with no change. Not for NF Complementar or
 // Referenciada.
-bool preencherCompleto(ContextoItensDue &c, SubRegistroItem tipo, const SelecaoItens &selecao);
+bool preencherCompleto(ContextoItensDue &c, due::SubRegistroDue tipo, const SelecaoItens &selecao);
 // "Apagar em todos os itens": deletes the rows of that kind of all items
 // (for the referenced invoices NFREF_TOTAL_QTDE becomes 0; for the
 // justification JUSTIFICATIVA is cleared).
-bool apagarEmTodosItens(ContextoItensDue &c, SubRegistroItem tipo);
+bool apagarEmTodosItens(ContextoItensDue &c, due::SubRegistroDue tipo);
 
 // ------------------------------------------------------------ "Filtrar"
 

@@ -140,8 +140,8 @@ bool ClientePortal::temTokens() const
     return m_sessao.validos(m_base, m_certificado.arquivo, m_relogio.now()).has_value();
 }
 
-net::RespostaHttp ClientePortal::pedir(Espera espera, const QByteArray &metodo, const QString &caminho,
-                                       const QByteArray &corpo, net::Cabecalhos cabecalhos)
+net::RespostaHttp ClientePortal::pedir(Espera espera, const QString &passo, const QByteArray &metodo,
+                                       const QString &caminho, const QByteArray &corpo, net::Cabecalhos cabecalhos)
 {
     net::OpcoesHttp o;
     o.proxyHost = m_rede.proxyHost;
@@ -167,7 +167,11 @@ net::RespostaHttp ClientePortal::pedir(Espera espera, const QByteArray &metodo, 
     o.certificadoCliente = m_certificado.arquivo;
     o.fraseChave = m_certificado.frase;
     o.hostCertificado = QUrl(m_base).host();
+    if (m_andamento)
+        o.acompanhar = [a = m_andamento.get(), passo] { return a->continuar(passo); };
     net::RespostaHttp r = net::HttpCliente(o).enviar(metodo, m_base + caminho, corpo, cabecalhos);
+    if (m_andamento)
+        m_andamento->terminar();
     const QByteArray csrf = r.cabecalho("X-CSRF-Token");
     if (r.erro.isEmpty() && tokenAceitavel(csrf))
         m_sessao.renovarCsrf(m_base, csrf, validadeCsrf(r.cabecalho("X-CSRF-Expiration"), m_relogio.now()));
@@ -182,8 +186,11 @@ ClientePortal::Autenticacao ClientePortal::autenticar()
         a.reutilizada = true;
         return a;
     }
-    a.resposta = pedir(Espera::Autenticacao, "POST", QStringLiteral("/portal/api/autenticar"), QByteArray(),
+    a.resposta = pedir(Espera::Autenticacao, QStringLiteral("Autenticando no Portal Único"), "POST",
+                       QStringLiteral("/portal/api/autenticar"), QByteArray(),
                        {{"Role-Type", kRoleType}, {"Content-Type", "application/json"}});
+    if (a.resposta.cancelado)
+        return a;
     if (!a.resposta.erro.isEmpty())
         throw FalhaPortal(QStringLiteral("Falha na autenticação no Portal Único (%1): %2")
                               .arg(m_base, a.resposta.erro)
@@ -199,13 +206,13 @@ ClientePortal::Autenticacao ClientePortal::autenticar()
     return a;
 }
 
-net::RespostaHttp ClientePortal::enviarDeclaracao(const QByteArray &metodo, const QString &caminho,
-                                                  const QByteArray &documento)
+net::RespostaHttp ClientePortal::enviarDeclaracao(const QString &passo, const QByteArray &metodo,
+                                                  const QString &caminho, const QByteArray &documento)
 {
     const auto t = m_sessao.tokens(m_base);
     if (!t)
         return semPedido(QStringLiteral("Sem autenticação no Portal Único."));
-    return pedir(Espera::Envio, metodo, caminho, documentoUtf8(documento),
+    return pedir(Espera::Envio, passo, metodo, caminho, documentoUtf8(documento),
                  {{"Role-Type", kRoleType},
                   {"Authorization", t->setToken},
                   {"X-CSRF-Token", t->csrf},
@@ -214,7 +221,8 @@ net::RespostaHttp ClientePortal::enviarDeclaracao(const QByteArray &metodo, cons
 
 net::RespostaHttp ClientePortal::registrar(const QByteArray &documento)
 {
-    return enviarDeclaracao("POST", QStringLiteral("/due/api/ext/due"), documento);
+    return enviarDeclaracao(QStringLiteral("Enviando a DU-E ao Portal Único"), "POST", QStringLiteral("/due/api/ext/due"),
+                            documento);
 }
 
 net::RespostaHttp ClientePortal::retificar(const QString &numeroDue, const QByteArray &documento)
@@ -222,15 +230,16 @@ net::RespostaHttp ClientePortal::retificar(const QString &numeroDue, const QByte
     const auto numero = numeroDueValido(numeroDue);
     if (!numero)
         return semPedido(QStringLiteral("Número de DU-E inválido: %1").arg(numeroDue));
-    return enviarDeclaracao("PUT", QStringLiteral("/due/api/ext/due/") + segmento(*numero), documento);
+    return enviarDeclaracao(QStringLiteral("Enviando a retificação da DU-E ao Portal Único"), "PUT",
+                            QStringLiteral("/due/api/ext/due/") + segmento(*numero), documento);
 }
 
-net::RespostaHttp ClientePortal::consultar(const QString &caminho)
+net::RespostaHttp ClientePortal::consultar(const QString &passo, const QString &caminho)
 {
     const auto t = m_sessao.tokens(m_base);
     if (!t)
         return semPedido(QStringLiteral("Sem autenticação no Portal Único."));
-    return pedir(Espera::Consulta, "GET", caminho, {},
+    return pedir(Espera::Consulta, passo, "GET", caminho, {},
                  {{"Cookie", "PERFIL=IMPEXP; SESSION_TABS=0; JWTPCMX_USR=" + t->setToken},
                   {"X-CSRF-Token", t->csrf},
                   {"Content-Type", "application/json"}});
@@ -244,7 +253,8 @@ net::RespostaHttp ClientePortal::duesPorNFe(const QString &chave)
     const auto t = m_sessao.tokens(m_base);
     if (!t)
         return semPedido(QStringLiteral("Sem autenticação no Portal Único."));
-    return pedir(Espera::Consulta, "GET", QStringLiteral("/due/api/ext/due?nota-fiscal=") + segmento(*c), {},
+    return pedir(Espera::Consulta, QStringLiteral("Consultando as DU-E da NF-e no Portal Único"), "GET",
+                 QStringLiteral("/due/api/ext/due?nota-fiscal=") + segmento(*c), {},
                  {{"Role-Type", kRoleType}, {"Authorization", t->setToken}, {"X-CSRF-Token", t->csrf}});
 }
 
@@ -253,7 +263,8 @@ net::RespostaHttp ClientePortal::consultarHistorico(const QString &numeroDue)
     const auto numero = numeroDueValido(numeroDue);
     if (!numero)
         return semPedido(QStringLiteral("Número de DU-E inválido: %1").arg(numeroDue));
-    return consultar(QStringLiteral("/due/api/due/obterDueComItensResumidos?due=") + segmento(*numero));
+    return consultar(QStringLiteral("Consultando a DU-E no Portal Único"),
+                     QStringLiteral("/due/api/due/obterDueComItensResumidos?due=") + segmento(*numero));
 }
 
 net::RespostaHttp ClientePortal::consultarNFe(const QString &chave)
@@ -261,7 +272,8 @@ net::RespostaHttp ClientePortal::consultarNFe(const QString &chave)
     const auto c = chaveNFeValida(chave);
     if (!c)
         return semPedido(QStringLiteral("Chave de NF-e inválida: %1").arg(chave));
-    return consultar(QStringLiteral("/due/api/elaboracao/obter-nfe?danfe=") + segmento(*c));
+    return consultar(QStringLiteral("Consultando a NF-e no Portal Único"),
+                     QStringLiteral("/due/api/elaboracao/obter-nfe?danfe=") + segmento(*c));
 }
 
 net::RespostaHttp ClientePortal::estoqueCct(const QString &chave)
@@ -269,13 +281,15 @@ net::RespostaHttp ClientePortal::estoqueCct(const QString &chave)
     const auto c = chaveNFeValida(chave);
     if (!c)
         return semPedido(QStringLiteral("Chave de NF-e inválida: %1").arg(chave));
-    return consultar(QStringLiteral("/cct/api/deposito-carga/consultar-estoque-antes-acd?numeroDocumentoNFE=")
-                     + segmento(*c));
+    return consultar(QStringLiteral("Consultando o estoque do CCT"),
+                     QStringLiteral("/cct/api/deposito-carga/consultar-estoque-antes-acd?numeroDocumentoNFE=")
+                         + segmento(*c));
 }
 
 net::RespostaHttp ClientePortal::detalheCct(const QString &ano, const QString &sequencia)
 {
-    return consultar(QStringLiteral("/cct/api/deposito-carga/consultar-detalhes-estoque-antes-acd?anoDeposito=")
+    return consultar(QStringLiteral("Consultando o saldo do CCT"),
+                     QStringLiteral("/cct/api/deposito-carga/consultar-detalhes-estoque-antes-acd?anoDeposito=")
                      + segmento(ano) + QStringLiteral("&sequenciaDeposito=") + segmento(sequencia));
 }
 
@@ -284,7 +298,8 @@ net::RespostaHttp ClientePortal::atributosPorNcm()
     const auto t = m_sessao.tokens(m_base);
     if (!t)
         return semPedido(QStringLiteral("Sem autenticação no Portal Único."));
-    return pedir(Espera::Consulta, "GET", QStringLiteral("/cadatributos/api/ext/atributo-ncm/download/xml"), {},
+    return pedir(Espera::Consulta, QStringLiteral("Obtendo os atributos por NCM do Portal Único"), "GET",
+                 QStringLiteral("/cadatributos/api/ext/atributo-ncm/download/xml"), {},
                  {{"Role-Type", kRoleType},
                   {"Authorization", t->setToken},
                   {"X-CSRF-Token", t->csrf},
@@ -503,6 +518,18 @@ std::optional<QString> nomeCanal(qint64 codigo)
     return nomes[codigo];
 }
 
+QString dataHoraExibida(const QString &dataHora)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2}))?(?:[.,]\\d+)?(?:Z|[+-]\\d{2}:?\\d{2})?\\s*$"));
+    const auto m = iso.match(dataHora);
+    if (!m.hasMatch())
+        return dataHora;
+    const QString segundos = m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6);
+    return QStringLiteral("%1/%2/%3 %4:%5:%6")
+        .arg(m.captured(3), m.captured(2), m.captured(1), m.captured(4), m.captured(5), segundos);
+}
+
 std::optional<AcompanhamentoDue> lerAcompanhamento(const QByteArray &resposta)
 {
     const auto j = lerJson(resposta);
@@ -522,7 +549,10 @@ std::optional<AcompanhamentoDue> lerAcompanhamento(const QByteArray &resposta)
             for (const json &e : valor) {
                 EventoDue ev;
                 const QString dataHora = membro(e, "dataHoraEvento");
-                ev.dataHora = dataHora.right(21).left(25);
+                // An ISO time is kept as people read it; any other text by
+                // its last 21 characters.
+                const QString exibida = dataHoraExibida(dataHora);
+                ev.dataHora = exibida != dataHora ? exibida : dataHora.right(21).left(25);
                 ev.evento = membro(e, "evento").left(150);
                 ev.infoAdicionais = membro(e, "informacoesAdicionais").left(150);
                 ev.responsavel = membro(e, "responsavel").left(50);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,6 +104,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the user sees while a request to the portal runs: `continuar` is
+// called about every 50 ms with the step under way ("Consultando a DU-E no
+// Portal Único"); false aborts the transfer, and nothing of it is used.
+// `terminar` comes when the request has ended, whatever its end.
+class AndamentoPortal {
+public:
+    virtual ~AndamentoPortal() = default;
+    virtual bool continuar(const QString &passo) = 0;
+    virtual void terminar() = 0;
+};
+
 class ClientePortal {
 public:
     // `esperaMinimaEnvioMs`: registration and rectification wait at least
@@ -111,6 +123,8 @@ public:
                   SessaoPortal &sessao, const Clock &relogio, int esperaMinimaEnvioMs = 60000);
 
     const QString &base() const { return m_base; }
+    // Shown while each request runs; none: the requests just block.
+    void definirAndamento(std::unique_ptr<AndamentoPortal> andamento) { m_andamento = std::move(andamento); }
 
     struct Autenticacao {
         bool ok = false;         // a 2xx answer with both tokens, or a valid kept pair
@@ -118,7 +132,8 @@ public:
         net::RespostaHttp resposta;
     };
     // POST /portal/api/autenticar unless a valid pair is kept. Throws
-    // FalhaPortal when no answer came. A refused authentication leaves the
+    // FalhaPortal when no answer came, unless the user cancelled it (then
+    // not ok, the answer `cancelado`). A refused authentication leaves the
     // kept pair as it was.
     Autenticacao autenticar();
     bool temTokens() const;
@@ -137,10 +152,11 @@ public:
 
 private:
     enum class Espera { Autenticacao, Envio, Consulta };
-    net::RespostaHttp pedir(Espera espera, const QByteArray &metodo, const QString &caminho, const QByteArray &corpo,
-                            net::Cabecalhos cabecalhos);
-    net::RespostaHttp enviarDeclaracao(const QByteArray &metodo, const QString &caminho, const QByteArray &documento);
-    net::RespostaHttp consultar(const QString &caminho);
+    net::RespostaHttp pedir(Espera espera, const QString &passo, const QByteArray &metodo, const QString &caminho,
+                            const QByteArray &corpo, net::Cabecalhos cabecalhos);
+    net::RespostaHttp enviarDeclaracao(const QString &passo, const QByteArray &metodo, const QString &caminho,
+                                       const QByteArray &documento);
+    net::RespostaHttp consultar(const QString &passo, const QString &caminho);
 
     ConfigRede m_rede;
     EnderecosPortal m_enderecos;
@@ -149,6 +165,7 @@ private:
     const Clock &m_relogio;
     int m_esperaMinimaEnvio;
     QString m_base;
+    std::unique_ptr<AndamentoPortal> m_andamento;
 };
 
 // ---------------------------------------------------------- values checked
@@ -192,6 +209,12 @@ std::optional<ErroPortal> lerErroPortal(const QByteArray &resposta);
 QString dataRegistro(const QString &recebida);
 
 // -------------------------------------------------------------- follow-up
+
+// An event's time as people read it, "dd/mm/yyyy hh:nn:ss": a time written
+// the ISO way ("2021-08-02T10:20:30", with or without fraction and zone) is
+// rewritten with its own wall-clock digits; any other text is returned as
+// it is.
+QString dataHoraExibida(const QString &dataHora);
 
 struct EventoDue {
     QString dataHora;

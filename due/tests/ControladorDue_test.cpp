@@ -114,15 +114,9 @@ TEST_F(Controlador, ReferenceMaskAndLoading)
     EXPECT_FALSE(c->carregado());
     EXPECT_EQ(foco.count(), 1);
     EXPECT_FALSE(c->carregar(u"  "_s)) << "an empty field does nothing";
-    ASSERT_EQ(abas.count(), 2);
-    EXPECT_TRUE(abas.at(0).at(0).toBool());
+    EXPECT_FALSE(abas.last().at(0).toBool()) << "nothing loaded, the pages wait";
 
-    // Entering the field unloads; the search loads what was chosen.
-    QSignalSpy xml(c.get(), &ControladorDue::xmlLimpo);
-    c->entrarReferencia();
-    EXPECT_FALSE(dm->cdsProcesso->isOpen());
-    EXPECT_FALSE(abas.last().at(0).toBool());
-    EXPECT_EQ(xml.count(), 1);
+    // The search loads what was chosen.
     QSignalSpy escolhida(c.get(), &ControladorDue::referenciaEscolhida);
     respostas << u"EXP-12345/21"_s;
     EXPECT_TRUE(c->pesquisarProcesso());
@@ -131,6 +125,31 @@ TEST_F(Controlador, ReferenceMaskAndLoading)
     EXPECT_EQ(escolhida.last().at(0).toString(), u"EXP-12345/21"_s);
     EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3);
     EXPECT_FALSE(c->pesquisarProcesso()) << "nothing chosen";
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3) << "and the process stays";
+
+    // Leaving a loaded process asks the window first; staying keeps the
+    // process, its open views and the edit in progress.
+    QSignalSpy xml(c.get(), &ControladorDue::xmlLimpo);
+    int perguntas = 0;
+    bool deixar = false;
+    c->definirConfirmacaoTroca([&] {
+        ++perguntas;
+        return deixar;
+    });
+    dm->cdsProcesso->edit();
+    dm->cdsProcesso->setValue(u"REF_CLIENTE"_s, u"em edição"_s);
+    EXPECT_FALSE(c->carregar(u"ABC"_s));
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(c->carregado());
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 3);
+    EXPECT_EQ(dm->cdsProcesso->state(), State::Editing);
+    EXPECT_EQ(xml.count(), 0);
+    dm->cdsProcesso->cancel();
+    deixar = true;
+    EXPECT_TRUE(c->carregar(u"ABC"_s));
+    EXPECT_EQ(perguntas, 2);
+    EXPECT_EQ(dm->cdsProcesso->value(u"COD_PROCESSO"_s).toInt(), 2);
+    EXPECT_EQ(xml.count(), 1) << "the document of the process left is gone";
 
     // Closing the window leaves the process view open and unfiltered.
     c.reset();
@@ -268,30 +287,30 @@ TEST_F(Controlador, ReferencedNfTotalFollowsEveryChange)
             .toDouble();
     };
     const QString chave(44, u'3');
-    ASSERT_TRUE(c->salvarPainel(Painel::NfRef, {{u"ITEM"_s, 1}, {u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 10.0}}));
-    ASSERT_TRUE(c->salvarPainel(Painel::NfRef, {{u"ITEM"_s, 2}, {u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, u"5"_s}}));
+    ASSERT_TRUE(c->salvarPainel(Painel::NfReferenciada, {{u"ITEM"_s, 1}, {u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 10.0}}));
+    ASSERT_TRUE(c->salvarPainel(Painel::NfReferenciada, {{u"ITEM"_s, 2}, {u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, u"5"_s}}));
     EXPECT_DOUBLE_EQ(total(), 15.0);
     EXPECT_DOUBLE_EQ(c->item().value(u"NFREF_TOTAL_QTDE"_s).toDouble(), 15.0);
     EXPECT_EQ(c->item().value(u"COD_DUE_ITEM"_s).toInt(), 2) << "still on the same item";
 
-    CachedView &ref = c->visaoPainel(Painel::NfRef);
+    CachedView &ref = c->visaoPainel(Painel::NfReferenciada);
     ref.first();
-    auto entradas = c->alterarPainel(Painel::NfRef);
+    auto entradas = c->alterarPainel(Painel::NfReferenciada);
     ASSERT_TRUE(entradas);
     EXPECT_EQ(entradas->value(u"CHAVE"_s).toString(), chave);
     EXPECT_DOUBLE_EQ(entradas->value(u"QTDE_MED_ESTATISTICA"_s).toDouble(), 10.0);
     // "Alterar" alone changes nothing; the save writes the new quantity.
     EXPECT_DOUBLE_EQ(total(), 15.0);
     (*entradas)[u"QTDE_MED_ESTATISTICA"_s] = 7.0;
-    ASSERT_TRUE(c->salvarPainel(Painel::NfRef, *entradas));
+    ASSERT_TRUE(c->salvarPainel(Painel::NfReferenciada, *entradas));
     EXPECT_EQ(ref.recordCount(), 2);
     EXPECT_DOUBLE_EQ(total(), 12.0);
 
     ref.last();
     prompts.mensagem(u"Deseja excluir o registro da NF-Ref?"_s, BotaoNao);
-    EXPECT_FALSE(c->excluirPainel(Painel::NfRef));
+    EXPECT_FALSE(c->excluirPainel(Painel::NfReferenciada));
     prompts.mensagem(u"Deseja excluir o registro da NF-Ref?"_s, BotaoSim);
-    EXPECT_TRUE(c->excluirPainel(Painel::NfRef));
+    EXPECT_TRUE(c->excluirPainel(Painel::NfReferenciada));
     EXPECT_DOUBLE_EQ(total(), 7.0);
     EXPECT_DOUBLE_EQ(c->item().value(u"NFREF_TOTAL_QTDE"_s).toDouble(), 7.0);
     EXPECT_FALSE(dm->cdsProcesso->hasPendingChanges());
@@ -308,10 +327,10 @@ TEST_F(Controlador, ReferencedNfTotalFollowsEveryChange)
     // "Procurar" moves to the row holding the answer.
     ref.first();
     prompts.digitar(u"Qtde Med Estatistica: "_s, u"4"_s);
-    c->procurarNoPainel(Painel::NfRef, u"QTDE_MED_ESTATISTICA"_s);
+    c->procurarNoPainel(Painel::NfReferenciada, u"QTDE_MED_ESTATISTICA"_s);
     EXPECT_DOUBLE_EQ(ref.value(u"QTDE_MED_ESTATISTICA"_s).toDouble(), 4.0);
     prompts.digitar(u"Item: "_s, u"1"_s);
-    c->procurarNoPainel(Painel::NfRef, u"ITEM"_s);
+    c->procurarNoPainel(Painel::NfReferenciada, u"ITEM"_s);
     EXPECT_EQ(ref.currentIndex(), 0);
 }
 
@@ -339,15 +358,15 @@ TEST_F(Controlador, PanelsWriteCodesAndLoadCaptions)
     EXPECT_FALSE(c->salvarPainel(Painel::Drawback, {{u"NCM"_s, u"0901x"_s}}));
     c->visaoPainel(Painel::Drawback).cancel();
 
-    // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as text.
-    ASSERT_TRUE(c->salvarPainel(Painel::DocExp, {{u"TIPO"_s, u"DDE"_s}, {u"NUMERO"_s, u"2101234567"_s},
+    // Docs. Exp: "DDE" goes out and comes back as "DDE", the quantity as "0,00000" text.
+    ASSERT_TRUE(c->salvarPainel(Painel::DocExportacao, {{u"TIPO"_s, u"DDE"_s}, {u"NUMERO"_s, u"2101234567"_s},
                                                  {u"QUANTIDADE"_s, 2.5}}));
-    auto doc = c->alterarPainel(Painel::DocExp);
+    auto doc = c->alterarPainel(Painel::DocExportacao);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->value(u"TIPO"_s).toString(), u"DDE"_s);
-    EXPECT_EQ(doc->value(u"QUANTIDADE"_s).toString(), u"2.50000"_s);
-    EXPECT_EQ(c->visaoPainel(Painel::DocExp).state(), State::Editing);
-    ASSERT_TRUE(c->salvarPainel(Painel::DocExp, *doc));
+    EXPECT_EQ(doc->value(u"QUANTIDADE"_s).toString(), u"2,50000"_s); // as the window shows numbers
+    EXPECT_EQ(c->visaoPainel(Painel::DocExportacao).state(), State::Editing);
+    ASSERT_TRUE(c->salvarPainel(Painel::DocExportacao, *doc));
     EXPECT_EQ(valor(u"select count(*) || '|' || max(TIPO) || '|' || max(QUANTIDADE) || '|' || coalesce(max(ITEM), '-') "
                     "from PROCESSO_DUE_ITEM_DOC_EXP"_s)
                   .toString(),
@@ -356,9 +375,9 @@ TEST_F(Controlador, PanelsWriteCodesAndLoadCaptions)
     // A row the database refuses (an import document needs its kind) is
     // reported and stays being edited for the next save.
     prompts.mensagem(u"TIPO"_s);
-    EXPECT_FALSE(c->salvarPainel(Painel::DocImp, {{u"NUMERO"_s, u"24/0000001-0"_s}}));
-    EXPECT_EQ(c->visaoPainel(Painel::DocImp).state(), State::Inserting);
-    EXPECT_TRUE(c->salvarPainel(Painel::DocImp, {{u"TIPO"_s, u"DI"_s}, {u"NUMERO"_s, u"24/0000001-0"_s}}));
+    EXPECT_FALSE(c->salvarPainel(Painel::DocImportacao, {{u"NUMERO"_s, u"24/0000001-0"_s}}));
+    EXPECT_EQ(c->visaoPainel(Painel::DocImportacao).state(), State::Inserting);
+    EXPECT_TRUE(c->salvarPainel(Painel::DocImportacao, {{u"TIPO"_s, u"DI"_s}, {u"NUMERO"_s, u"24/0000001-0"_s}}));
     EXPECT_EQ(valor(u"select count(*) from PROCESSO_DUE_ITEM_DOC_IMP"_s).toInt(), 1);
 
     // Nothing to change or delete in an empty grid.
@@ -587,9 +606,9 @@ TEST(ControladorEstacoes, ReferencedNfTotalCountsTheOtherWorkstationsRows)
     ASSERT_TRUE(ca.carregar(u"EXP-1"_s));
     ASSERT_TRUE(cb.carregar(u"EXP-1"_s));
     const QString chave(44, u'3');
-    ASSERT_TRUE(ca.salvarPainel(Painel::NfRef, {{u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 10.0}}));
+    ASSERT_TRUE(ca.salvarPainel(Painel::NfReferenciada, {{u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 10.0}}));
     relogio.set(kHoje.addSecs(1));
-    ASSERT_TRUE(cb.salvarPainel(Painel::NfRef, {{u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 5.0}}));
+    ASSERT_TRUE(cb.salvarPainel(Painel::NfReferenciada, {{u"CHAVE"_s, chave}, {u"QTDE_MED_ESTATISTICA"_s, 5.0}}));
     EXPECT_FALSE(b.cdsProcesso->hasPendingChanges());
     EXPECT_DOUBLE_EQ(cb.item().value(u"NFREF_TOTAL_QTDE"_s).toDouble(), 15.0);
     EXPECT_EQ(a.conexao().queryValue(u"select NFREF_TOTAL_QTDE from PROCESSO_DUE_ITEM"_s).toDouble(), 15.0);
@@ -634,4 +653,20 @@ TEST_F(Controlador, TypedRecintoAndEnquadramentoCodesAreCheckedAgainstTheirTable
                     "on d.COD_PROCESSO = i.COD_PROCESSO where i.COD_DUE_ITEM = 1"_s)
                   .toString(),
               u"893130180000"_s);
+}
+
+// Each sub-record is described once; its columns are those of its view.
+TEST_F(Controlador, EverySubRecordDescriptionNamesColumnsOfItsView)
+{
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        const due::SubRegistroDef &d = due::subRegistroDue(tipo);
+        CachedView *v = due::visaoSubRegistro(*dm, tipo);
+        const CachedView &alvo = v ? *v : *dm->cdsProcesso_DUE_Item;
+        EXPECT_FALSE(d.campos.isEmpty()) << d.titulo.toStdString();
+        for (const due::CampoSubRegistro &c : d.campos)
+            EXPECT_GE(alvo.fieldIndex(c.coluna), 0) << d.titulo.toStdString() << " " << c.coluna.toStdString();
+        for (const auto &[coluna, legenda] : d.grade)
+            EXPECT_GE(alvo.fieldIndex(coluna), 0) << d.titulo.toStdString() << " " << coluna.toStdString();
+        EXPECT_EQ(v == nullptr, tipo == due::SubRegistroDue::Justificativa);
+    }
 }

@@ -111,7 +111,7 @@ TEST_F(ItensDue, CompleteDrawbackAsksOncePerNcm)
         .digitar("Valor c/ cobertura: ", "150,5")
         .digitar("Valor s/ cobertura: ", "0")
         .digitar("Enquadramento: ", "81101");
-    EXPECT_TRUE(preencherCompleto(*ctx, SubRegistroItem::Drawback, {3, 1, 2}));
+    EXPECT_TRUE(preencherCompleto(*ctx, due::SubRegistroDue::Drawback, {3, 1, 2}));
     EXPECT_TRUE(prompts.atendido());
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_DRAWBACK").toInt(), 3); // item 3's old row was replaced
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_DRAWBACK where TIPO = 'OLD'").toInt(), 0);
@@ -146,10 +146,10 @@ TEST_F(ItensDue, CompleteDrawbackAsksOncePerNcm)
 
     // A cancelled question changes nothing.
     prompts.digitar("Tipo do Ato: ", "AC").cancelarEntrada("CNPJ: ");
-    EXPECT_FALSE(preencherCompleto(*ctx, SubRegistroItem::Drawback, {1}));
+    EXPECT_FALSE(preencherCompleto(*ctx, due::SubRegistroDue::Drawback, {1}));
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_DRAWBACK").toInt(), 3);
     // Nothing selected: no question.
-    EXPECT_FALSE(preencherCompleto(*ctx, SubRegistroItem::Drawback, {}));
+    EXPECT_FALSE(preencherCompleto(*ctx, due::SubRegistroDue::Drawback, {}));
 }
 
 TEST_F(ItensDue, CompleteDocumentsKeepOrReplaceTheRows)
@@ -164,7 +164,7 @@ TEST_F(ItensDue, CompleteDocumentsKeepOrReplaceTheRows)
         .digitar("Item: ", "1")
         .digitar("Comprot: ", "")
         .digitar("Apagar: ", "Não");
-    EXPECT_TRUE(preencherCompleto(*ctx, SubRegistroItem::DocExportacao, {1, 2}));
+    EXPECT_TRUE(preencherCompleto(*ctx, due::SubRegistroDue::DocExportacao, {1, 2}));
     EXPECT_EQ(scalar("select list(COD_PROCESSO_DUE_ITEM || ':' || trim(TIPO) || ':' || coalesce(QUANTIDADE, '-'), ' ') "
                      "from (select * from PROCESSO_DUE_ITEM_DOC_EXP order by COD_PROCESSO_DUE_ITEM, COD_DOC_EXP)")
                   .toString(),
@@ -175,7 +175,7 @@ TEST_F(ItensDue, CompleteDocumentsKeepOrReplaceTheRows)
         .digitar("Item: ", "1")
         .digitar("Comprot: ", "")
         .digitar("Apagar: ", "Sim");
-    EXPECT_TRUE(preencherCompleto(*ctx, SubRegistroItem::DocExportacao, {1}));
+    EXPECT_TRUE(preencherCompleto(*ctx, due::SubRegistroDue::DocExportacao, {1}));
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_DOC_EXP where COD_PROCESSO_DUE_ITEM = 1").toInt(), 1);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ItensDue, DeletingReferencedInvoicesInEveryItemZeroesTheirTotal)
     }
     subRegistro("PROCESSO_DUE_ITEM_NF_REF", "COD_DUE_ITEM_NF_REF", 2, 2);
     abrir();
-    EXPECT_TRUE(apagarEmTodosItens(*ctx, SubRegistroItem::NFReferenciada));
+    EXPECT_TRUE(apagarEmTodosItens(*ctx, due::SubRegistroDue::NfReferenciada));
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_NF_REF").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM where NFREF_TOTAL_QTDE is distinct from 0").toInt(), 0);
     EXPECT_EQ(dm->cdsProcesso_DUE_Item_NF_Ref->recordCount(), 0);
@@ -215,7 +215,7 @@ TEST_F(ItensDue, RemovingAllItemsAsksAndFiltersLimitTheOthers)
     EXPECT_TRUE(filtrarItens(*ctx, FiltroItens::PorNCM));
     EXPECT_EQ(itens().recordCount(), 1);
     EXPECT_TRUE(removerChaveNFe(*ctx));
-    EXPECT_TRUE(apagarEmTodosItens(*ctx, SubRegistroItem::Justificativa));
+    EXPECT_TRUE(apagarEmTodosItens(*ctx, due::SubRegistroDue::Justificativa));
     EXPECT_EQ(banco(1, "CHAVE_NFE").toString(), "K1");
     EXPECT_EQ(banco(2, "CHAVE_NFE"), QVariant());
     EXPECT_EQ(banco(2, "JUSTIFICATIVA"), QVariant());

@@ -15,6 +15,7 @@
 #include "testing/TempDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -107,6 +108,21 @@ TEST(PortalUnicoLeitura, FollowUpIsWalkedInMemberOrder)
     EXPECT_EQ(a->eventos[0].evento, "Registro");
     EXPECT_EQ(a->eventos[0].dataHora, ", 02/08/2021 10:20:30"); // its last 21 characters
     EXPECT_TRUE(a->eventos[0].infoAdicionais.isEmpty());
+
+    // A time written the ISO way is kept as people read it.
+    const auto iso = lerAcompanhamento(
+        R"({"listaHistorico":[{"dataHoraEvento":"2021-08-02T10:20:30.125-0300","evento":"Registro"}]})");
+    ASSERT_TRUE(iso && iso->eventos.size() == 1u);
+    EXPECT_EQ(iso->eventos[0].dataHora, "02/08/2021 10:20:30");
+    const struct {
+        const char *recebida, *exibida;
+    } tempos[] = {{"2021-08-02T10:20:30", "02/08/2021 10:20:30"},
+                  {"2021-08-02 10:20", "02/08/2021 10:20:00"},
+                  {"2021-08-02T10:20:30Z", "02/08/2021 10:20:30"},
+                  {"02/08/2021 10:20:30", "02/08/2021 10:20:30"},
+                  {"ontem", "ontem"}};
+    for (const auto &t : tempos)
+        EXPECT_EQ(dataHoraExibida(QString::fromLatin1(t.recebida)), QString::fromLatin1(t.exibida)) << t.recebida;
 
     // Member order decides: the same members the other way round.
     const auto b = lerAcompanhamento(R"({"ruc":{"numero":"R1"},"numeroRuc":"R0","canalBD":0})");
@@ -454,12 +470,16 @@ TEST_F(PortalUnico, FollowUpIsReplacedOnlyByAValidAnswer)
     // or a failed query keeps them.
     consultarDue(*ctx);
     EXPECT_EQ(dm->conexao().queryValue("select count(*) from PROCESSO_DUE_ACOMPANHAMENTO").toInt(), 1);
+    // Each failure is told in a box as well as in the panel.
     producao->rota("GET /due/api/due/obterDueComItensResumidos", 200, "<html>manutenção</html>", "text/html");
+    prompts.mensagem("não devolveu um acompanhamento válido");
     r = consultarDue(*ctx);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.painel.size(), 1);
     producao->rota("GET /due/api/due/obterDueComItensResumidos", 500, "");
+    prompts.mensagem("Falha na consulta da DU-E 21BR000123456-7");
     r = consultarDue(*ctx);
+    EXPECT_TRUE(prompts.atendido());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.rotuloAcompanhamento, "Consultando");
     EXPECT_TRUE(r.painel.value(0).startsWith("Falha na consulta da DU-E 21BR000123456-7"));
@@ -473,6 +493,45 @@ TEST_F(PortalUnico, FollowUpIsReplacedOnlyByAValidAnswer)
     prompts.mensagem("Digite o número da DU-E na Capa!");
     consultarDue(*ctx);
     EXPECT_EQ(producao->pedidos().size(), n);
+}
+
+TEST_F(PortalUnico, ASlowAnswerShowsTheProgressAndCancelAbortsIt)
+{
+    sql("update PROCESSO_DUE set REG_DUE = '21BR0001234567'");
+    dm->cdsProcesso->refresh();
+    QStringList rotulos;
+    ctx->mostrarRotulo = [&](const QString &t) { rotulos << t; };
+
+    // An answer that comes after a while: the window shows the step and
+    // the seconds gone while it is awaited.
+    producao->rota("GET /due/api/due/obterDueComItensResumidos", 200, canned("acompanhamento.json"));
+    producao->gotejar(4, 250);
+    ResultadoPortal r = consultarDue(*ctx);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(rotulos, QStringList{"Consultando"}) << "shown before the answer came";
+    ASSERT_FALSE(prompts.progressos().empty());
+    const auto &visto = *prompts.progressos().back();
+    EXPECT_TRUE(visto.texto.startsWith("Consultando a DU-E no Portal Único... ")) << visto.texto.toStdString();
+    EXPECT_TRUE(visto.texto.endsWith(" s"));
+    EXPECT_GT(visto.passos, 0);
+    EXPECT_TRUE(visto.fechado);
+    producao->gotejar(1, 0);
+
+    // An answer that does not come: "Cancelar" aborts the transfer at once,
+    // and the follow-up already stored stays as it was.
+    sql("delete from PROCESSO_DUE_ACOMPANHAMENTO");
+    producao->rota("GET /due/api/due/obterDueComItensResumidos", 200, canned("acompanhamento.json"),
+                   "application/json", {}, 4000);
+    prompts.cancelarProgressoApos(3);
+    QElapsedTimer tempo;
+    tempo.start();
+    r = consultarDue(*ctx);
+    EXPECT_LT(tempo.elapsed(), 3000) << "the request was not awaited to its end";
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.painel.value(0).contains("cancelada pelo usuário")) << r.painel.join('\n').toStdString();
+    EXPECT_EQ(dm->conexao().queryValue("select count(*) from PROCESSO_DUE_ACOMPANHAMENTO").toInt(), 0);
+    EXPECT_EQ(r.linhasGravadas, 0);
+    EXPECT_TRUE(prompts.atendido()) << "a cancelled query asks nothing";
 }
 
 TEST_F(PortalUnico, AuthenticationIsOkOnlyWithBothTokens)

@@ -10,6 +10,7 @@
 #include "app/ui/AbrirJanela.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
+#include "platform/db/ViewModel.h"
 #include "platform/io/Numero.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
@@ -24,10 +25,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,19 @@ protected:
     }
     QVariant banco(const QString &consulta) { return dm->conexao().queryValue(consulta); }
     QTabWidget *paginas() { return filho<QTabWidget>(S("pgcDUE")); }
+    // The window as the user has it: active, so focus moves as on screen.
+    void ativar()
+    {
+        janela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    }
+    // A mouse click on the tab, as the user switches pages.
+    void clicarAba(QTabWidget *abas, int indice)
+    {
+        QTabBar *barra = abas->tabBar();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice).center());
+        QApplication::processEvents();
+    }
 };
 
 QStringList legendas(QTabWidget *abas)
@@ -337,8 +353,7 @@ TEST_F(JanelaDue, AlterarLoadsTheRowIntoTheEntriesAndSaveWritesItBack)
     alterar->trigger();
     EXPECT_EQ(filho<QComboBox>(S("cbDocExpTipo"))->currentText(), S("DDE"));
     EXPECT_EQ(filho<QLineEdit>(S("edtDocExpNumero"))->text(), S("2120000001"));
-    const double lida = io::lerNumero(filho<QLineEdit>(S("edtDocExpQuantidade"))->text()).valor.value_or(-1);
-    EXPECT_DOUBLE_EQ(lida, 12.5);
+    EXPECT_EQ(filho<QLineEdit>(S("edtDocExpQuantidade"))->text(), S("12,50000"));
 
     digitar("edtDocExpNumero", S("2120000002"));
     clicar("btnDocExpSalvar");
@@ -564,4 +579,159 @@ TEST_F(ComandosDue, CtrlDelInASubRecordGridAsksThePanelsOwnQuestion)
     QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(prompts.atendido());
     EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM_LPCO")).toInt(), 0);
+}
+
+TEST_F(ComandosDue, ClickingAnotherTabKeepsTheProcessAndTheEditInProgress)
+{
+    sql("insert into PROCESSO (COD_PROCESSO, REFERENCIA, CLIENTE, DATA) values (2, 'EXP-0002/24', 1, DATE '2024-03-02')");
+    ativar();
+    clicarAba(paginas(), int(ControladorDue::Aba::Itens));
+    auto *peso = filho<QLineEdit>(S("dbItemPesoLiquido"));
+    ASSERT_TRUE(peso);
+    peso->setFocus();
+    QTest::keyClicks(peso, S("12,5"));
+    ASSERT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing);
+
+    clicarAba(paginas(), int(ControladorDue::Aba::Capa));
+    EXPECT_EQ(paginas()->currentIndex(), int(ControladorDue::Aba::Capa));
+    EXPECT_TRUE(janela->controlador().carregado());
+    EXPECT_TRUE(paginas()->isTabEnabled(int(ControladorDue::Aba::Itens)));
+    EXPECT_NE(QApplication::focusWidget(), filho<QLineEdit>(S("edtProcesso")));
+    EXPECT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing) << "the edit is kept";
+    EXPECT_DOUBLE_EQ(dm->cdsProcesso_DUE_Item->value(S("PESO_LIQUIDO")).toDouble(), 12.5);
+
+    // Another reference confirmed asks about the edit first: Cancelar stays
+    // with the process and the edit.
+    prompts.mensagem(S("Deseja salvar as alterações?"), BotaoCancelar);
+    carregar(S("EXP-0002/24"));
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_EQ(dm->cdsProcesso->value(S("COD_PROCESSO")).toInt(), 1);
+    EXPECT_EQ(filho<QLineEdit>(S("edtProcesso"))->text(), S("EXP-0001/24"));
+    EXPECT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing);
+    // Sim saves it, then the other process is loaded.
+    prompts.mensagem(S("Deseja salvar as alterações?"), BotaoSim);
+    carregar(S("EXP-0002/24"));
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_EQ(dm->cdsProcesso->value(S("COD_PROCESSO")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(banco(S("select PESO_LIQUIDO from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 1")).toDouble(), 12.5);
+}
+
+TEST_F(ComandosDue, AfterGerarXmlTheItemsTabShowsTheItems)
+{
+    ativar();
+    clicarAba(paginas(), int(ControladorDue::Aba::Xml));
+    QAbstractButton *gerar = botao("btnGerarXML");
+    ASSERT_TRUE(gerar);
+    gerar->setFocus();
+    prompts.mensagem(S("ATENÇÃO!!!"));
+    QTest::mouseClick(gerar, Qt::LeftButton);
+    EXPECT_TRUE(prompts.atendido());
+
+    clicarAba(paginas(), int(ControladorDue::Aba::Itens));
+    EXPECT_EQ(paginas()->currentIndex(), int(ControladorDue::Aba::Itens));
+    EXPECT_TRUE(janela->controlador().carregado());
+    EXPECT_EQ(todos()->model()->rowCount(), 3);
+    EXPECT_NE(QApplication::focusWidget(), filho<QLineEdit>(S("edtProcesso")));
+    // Entering the reference field and leaving it unloads nothing either.
+    filho<QLineEdit>(S("edtProcesso"))->setFocus();
+    QTest::keyClicks(filho<QLineEdit>(S("edtProcesso")), S("EXP-0002"));
+    todos()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(janela->controlador().carregado());
+    EXPECT_EQ(filho<QLineEdit>(S("edtProcesso"))->text(), S("EXP-0001/24"));
+}
+
+TEST_F(ComandosDue, NumberFieldsRefuseWhatIsNoNumberAndNameTheFieldByItsCaption)
+{
+    ativar();
+    auto *frete = filho<QLineEdit>(S("dbTotalFrete"));
+    ASSERT_TRUE(frete);
+    frete->setFocus();
+    const struct {
+        const char *texto, *mensagem;
+    } recusados[] = {
+        {"1,234.56", "\"1,234.56\" não é um número válido para o campo Frete."},
+        {"12x3", "\"12x3\" não é um número válido para o campo Frete."},
+        {"12.345", "\"12.345\" é ambíguo para o campo Frete"},
+    };
+    for (const auto &k : recusados) {
+        frete->selectAll();
+        QTest::keyClicks(frete, S(k.texto));
+        EXPECT_EQ(frete->text(), S(k.texto)) << "nothing typed is dropped";
+        prompts.mensagem(S(k.mensagem));
+        QTest::keyClick(frete, Qt::Key_Return);
+        EXPECT_TRUE(prompts.atendido()) << k.texto;
+        EXPECT_DOUBLE_EQ(dm->cdsProcesso_DUE->value(S("TOTAL_FRETE")).toDouble(), 100) << k.texto;
+    }
+    // The row cannot be saved while a field holds a refused text.
+    prompts.mensagem(S("para o campo Frete"));
+    clicar("btnCapaSalvar");
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_DOUBLE_EQ(banco(S("select TOTAL_FRETE from PROCESSO_DUE")).toDouble(), 100);
+
+    frete->selectAll();
+    QTest::keyClicks(frete, S("1.234,56"));
+    QTest::keyClick(frete, Qt::Key_Return);
+    clicar("btnCapaSalvar");
+    EXPECT_DOUBLE_EQ(banco(S("select TOTAL_FRETE from PROCESSO_DUE")).toDouble(), 1234.56);
+
+    // A percentage is 0 to 100.
+    clicarAba(paginas(), int(ControladorDue::Aba::CapaItens));
+    auto *comissao = filho<QLineEdit>(S("dbCapaItemComissaoAgentePercentual"));
+    ASSERT_TRUE(comissao);
+    comissao->setFocus();
+    QTest::keyClicks(comissao, S("123"));
+    prompts.mensagem(S("O campo Comissão do agente (%) aceita valores de 0 a 100."));
+    QTest::keyClick(comissao, Qt::Key_Return);
+    EXPECT_TRUE(prompts.atendido());
+    comissao->selectAll();
+    QTest::keyClicks(comissao, S("12,5"));
+    QTest::keyClick(comissao, Qt::Key_Return);
+    clicar("btnCapaItemSalvar");
+    EXPECT_DOUBLE_EQ(banco(S("select COMISSAO_AGENTE_PERCENTUAL from PROCESSO_DUE_CAPA_ITEM")).toDouble(), 12.5);
+}
+
+TEST_F(ComandosDue, RegistrationDateTakesADateWithAnOptionalTime)
+{
+    ativar();
+    auto *data = filho<QLineEdit>(S("dbRegData"));
+    ASSERT_TRUE(data);
+    data->setFocus();
+    EXPECT_FALSE(data->inputMask().isEmpty()) << "typed into a mask";
+    QTest::keyClicks(data, S("15012026"));
+    QTest::keyClick(data, Qt::Key_Return);
+    clicar("btnCapaSalvar");
+    EXPECT_EQ(banco(S("select REG_DATA from PROCESSO_DUE")).toDateTime(), QDateTime(QDate(2026, 1, 15), QTime(0, 0)));
+
+    data->setFocus();
+    data->selectAll();
+    QTest::keyClicks(data, S("31022026"));
+    prompts.mensagem(S("Data inválida: 31/02/2026 no campo Data do registro."));
+    QTest::keyClick(data, Qt::Key_Return);
+    EXPECT_TRUE(prompts.atendido());
+    EXPECT_FALSE(prompts.vistos().join(u'\n').contains(S("REG_DATA")));
+
+    data->selectAll();
+    QTest::keyClicks(data, S("02082021102030"));
+    QTest::keyClick(data, Qt::Key_Return);
+    clicar("btnCapaSalvar");
+    EXPECT_EQ(banco(S("select REG_DATA from PROCESSO_DUE")).toDateTime(), QDateTime(QDate(2021, 8, 2), QTime(10, 20, 30)));
+    EXPECT_EQ(data->text(), S("02/08/2021 10:20:30"));
+}
+
+TEST_F(ComandosDue, FollowUpTimesReadAsDates)
+{
+    sql("insert into PROCESSO_DUE_ACOMPANHAMENTO (PROCESSO, DUE, COD_ACOMPANHAMENTO) values (1, 1, 1)");
+    sql("insert into PROCESSO_DUE_EVENTO (PROCESSO, DUE, ACOMPANHAMENTO, COD_EVENTO, DATA_HORA, EVENTO) "
+        "values (1, 1, 1, 1, '2021-08-02T10:20:30.125', 'Registro')");
+    carregar(S("EXP-0001/24"));
+    paginas()->setCurrentIndex(int(ControladorDue::Aba::Acompanhamento));
+    auto *eventos = filho<QTableView>(S("dbgEventos"));
+    ASSERT_TRUE(eventos);
+    ASSERT_EQ(eventos->model()->rowCount(), 1);
+    auto *m = qobject_cast<db::ViewModel *>(eventos->model());
+    const QModelIndex i = m->index(0, m->columnOf(S("DATA_HORA")));
+    auto *d = qobject_cast<QStyledItemDelegate *>(eventos->itemDelegateForColumn(i.column()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->displayText(i.data(), QLocale()), S("02/08/2021 10:20:30"));
 }

@@ -14,7 +14,9 @@
 #include "due/core/ComandosPortal.h"
 #include "due/core/GeracaoXml.h"
 #include "due/core/ListasDue.h"
+#include "due/core/PortalUnico.h"
 #include "due/core/RefazerAtributos.h"
+#include "due/core/SubRegistrosDue.h"
 #include "due/ui/TfrmDUE_Calculo.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/ViewModel.h"
@@ -22,6 +24,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -40,6 +43,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -122,6 +127,36 @@ void somenteLeitura(QLineEdit *e)
     e->setPalette(p);
 }
 
+// An event's time, "dd/mm/yyyy hh:nn:ss" whatever way it was stored.
+class DelegadoDataHora : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &valor, const QLocale &local) const override
+    {
+        if (valor.typeId() == QMetaType::QString)
+            return due::dataHoraExibida(valor.toString());
+        return QStyledItemDelegate::displayText(valor, local);
+    }
+};
+
+// Each caption of the page's forms becomes the buddy of the field to its
+// right, so that a message about a field names it by that caption.
+void ligarRotulos(QWidget *pagina)
+{
+    for (QGridLayout *g : pagina->findChildren<QGridLayout *>()) {
+        for (int i = 0; i < g->count(); ++i) {
+            auto *rotulo = qobject_cast<QLabel *>(g->itemAt(i)->widget());
+            if (!rotulo || rotulo->buddy())
+                continue;
+            int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+            g->getItemPosition(i, &linha, &coluna, &linhas, &colunas);
+            QLayoutItem *ao = g->itemAtPosition(linha, coluna + colunas);
+            if (ao && ao->widget() && !qobject_cast<QLabel *>(ao->widget()))
+                rotulo->setBuddy(ao->widget());
+        }
+    }
+}
+
 } // namespace
 
 // One entry field of a sub-record panel.
@@ -163,6 +198,14 @@ TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, s
         return ok ? std::optional<int>(n) : std::nullopt;
     };
     m_portal->primeiroArgumento = QCoreApplication::arguments().value(1);
+    // "Consultando" is on screen while the query runs, not only after it.
+    m_portal->mostrarRotulo = [this](const QString &texto) {
+        construirAdiada(m_paginas->widget(int(ControladorDue::Aba::Acompanhamento)));
+        if (m_rotuloAcompanhamento) {
+            m_rotuloAcompanhamento->setText(texto);
+            m_rotuloAcompanhamento->repaint();
+        }
+    };
     m_itens = std::make_unique<ContextoItensDue>(ContextoItensDue{
         dm, shell.prompts(), [this](const QString &de, const QString &colunas, int n, const QString &resultado) {
             return m_pesquisador(PedidoPesquisa{de, colunas, n, resultado, {}});
@@ -204,6 +247,9 @@ QLineEdit *TfrmDUE::campo(QWidget *pai, db::CachedView &visao, AlvoBusca alvo, c
     l->setSpacing(2);
     auto *e = new QLineEdit(linha);
     e->setObjectName(QStringLiteral("db") + prefixoAlvo(alvo) + camelo(coluna));
+    // Numbers are read by the one decimal rule: what is no number is refused
+    // with a message, never cut down to digits.
+    e->setProperty("vestraConferirNumero", true);
     ligarCampo(e, visao, coluna, m_shell.prompts());
     if (soLeitura)
         somenteLeitura(e);
@@ -250,9 +296,12 @@ BarraRegistro *TfrmDUE::barra(db::CachedView &visao, const QString &prefixo, QWi
                 visao.remove();
         });
     }
-    // One bar per view asks about an unsaved edit when the window closes.
-    if (navegacao)
+    // One bar per view asks about an unsaved edit when the window closes
+    // and before another process is loaded.
+    if (navegacao) {
         b->protegerJanela(this);
+        m_barrasProtegidas << qMakePair(&visao, b);
+    }
     return b;
 }
 
@@ -301,6 +350,7 @@ void TfrmDUE::montar()
             construirAdiada(m_abasItem->currentWidget());
         }
     });
+    m_paginas->tabBar()->installEventFilter(this);
     layout->addWidget(m_paginas, 1);
 
     auto *baixo = new QHBoxLayout;
@@ -312,7 +362,11 @@ void TfrmDUE::montar()
     montarBuscas();
 
     ControladorDue *c = m_controlador;
-    conectar(pesquisar, pr, [c] { c->pesquisarProcesso(); });
+    c->definirConfirmacaoTroca([this] { return confirmarTroca(); });
+    conectar(pesquisar, pr, [this, c] {
+        if (!c->pesquisarProcesso())
+            mostrarReferenciaCarregada();
+    });
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     connect(c, &ControladorDue::abasHabilitadas, this, &TfrmDUE::habilitarAbas);
     connect(c, &ControladorDue::mostrarAba, this, [this](ControladorDue::Aba aba) { m_paginas->setCurrentIndex(int(aba)); });
@@ -512,14 +566,15 @@ QWidget *TfrmDUE::montarCapa()
         mostrar();
         campo(registro, d, D, S("REG_RUC"));
         campo(registro, d, D, S("REG_CHAVE_ACESSO"));
-        campo(registro, d, D, S("REG_DATA"));
+        QLineEdit *data = campo(registro, d, D, S("REG_DATA"));
+        data->setMinimumWidth(data->fontMetrics().horizontalAdvance(S("00/00/0000 00:00:000")) + 16);
         g->addWidget(rotulo(S("Nº DU-E"), registro), 0, 0);
         g->addWidget(regDue, 0, 1);
         g->addWidget(rotulo(S("RUC"), registro), 0, 2);
         g->addWidget(linhaDe(D, S("REG_RUC")), 0, 3);
         g->addWidget(rotulo(S("Chave de acesso"), registro), 1, 0);
         g->addWidget(linhaDe(D, S("REG_CHAVE_ACESSO")), 1, 1);
-        g->addWidget(rotulo(S("Data"), registro), 1, 2);
+        g->addWidget(rotulo(S("Data do registro"), registro), 1, 2);
         g->addWidget(linhaDe(D, S("REG_DATA")), 1, 3);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
@@ -590,6 +645,7 @@ QWidget *TfrmDUE::montarCapa()
     direita->addWidget(totais);
     direita->addStretch(1);
     layout->addStretch(1);
+    ligarRotulos(pagina);
     return pagina;
 }
 
@@ -668,7 +724,9 @@ static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo
     };
     int r = 0;
     for (const auto &l : linhas) {
-        campo(venda, S(l.coluna));
+        QLineEdit *e = campo(venda, S(l.coluna));
+        if (S(l.coluna) == S("COMISSAO_AGENTE_PERCENTUAL"))
+            limitarNumero(e, 0, 100); // a percentage
         gv->addWidget(new QLabel(S(l.legenda), venda), r, 0);
         gv->addWidget(linha(S(l.coluna)), r, 1);
         ++r;
@@ -698,6 +756,7 @@ static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo
     colunas->addWidget(enq, 1);
     colunas->addWidget(venda, 1);
     colunas->addWidget(prio, 1);
+    ligarRotulos(conteudo);
     return conteudo;
 }
 
@@ -798,17 +857,17 @@ QWidget *TfrmDUE::montarItens()
         adiar(m_abasItem, texto, std::move(fazer));
     };
     adiada(S("Capa"), [this] { return montarItemCapa(); });
-    adiada(S("Drawback"), [this] { return montarPainel(PainelDue::Drawback); });
-    adiada(S("Docs. Exp"), [this] { return montarPainel(PainelDue::DocExp); });
-    adiada(S("Docs. Imp"), [this] { return montarPainel(PainelDue::DocImp); });
-    adiada(S("Exp. Temporária"), [this] { return montarPainel(PainelDue::ExpTemp); });
-    adiada(S("Justificativa"), [this] { return montarJustificativa(); });
-    adiada(S("LPCO"), [this] { return montarPainel(PainelDue::Lpco); });
-    adiada(S("NF Compl."), [this] { return montarPainel(PainelDue::NfCompl); });
-    adiada(S("NF Referenciada"), [this] { return montarPainel(PainelDue::NfRef); });
+    // A sub-tab per sub-record, as their descriptions caption them.
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        if (tipo == due::SubRegistroDue::Justificativa)
+            adiada(due::subRegistroDue(tipo).aba, [this] { return montarJustificativa(); });
+        else
+            adiada(due::subRegistroDue(tipo).aba, [this, tipo] { return montarPainel(tipo); });
+    }
     m_abasItem->addTab(montarTodos(), S("Todos"));
     preencherOpcoes(menu);
     connect(m_abasItem, &QTabWidget::currentChanged, this, [this](int i) { construirAdiada(m_abasItem->widget(i)); });
+    m_abasItem->tabBar()->installEventFilter(this);
     layout->addWidget(m_abasItem, 1);
 
     return pagina;
@@ -929,6 +988,7 @@ QWidget *TfrmDUE::montarCamposItem()
     connect(&it, &db::CachedView::stateChanged, buscaNcm, habilitar);
     connect(&it, &db::CachedView::reset, buscaNcm, habilitar);
     habilitar();
+    ligarRotulos(pagina);
     return pagina;
 }
 
@@ -1006,11 +1066,8 @@ void TfrmDUE::preencherOpcoes(QMenu *m)
     conectar(cct, pr, [this] { comandoPortal(&due::consultarCctItens); });
     outras->insertActions(antes, {refazer, cct});
     outras->insertSeparator(antes);
-    for (const due::SubRegistroCsv tipo :
-         {due::SubRegistroCsv::Drawback, due::SubRegistroCsv::DocExportacao, due::SubRegistroCsv::DocImportacao,
-          due::SubRegistroCsv::ExportacaoTemporaria, due::SubRegistroCsv::Justificativa, due::SubRegistroCsv::Lpco,
-          due::SubRegistroCsv::NfComplementar, due::SubRegistroCsv::NfReferenciada}) {
-        QMenu *sub = submenu(outras, {due::tituloSubRegistro(tipo)});
+    for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
+        QMenu *sub = submenu(outras, {due::subRegistroDue(tipo).titulo});
         entrada(sub, S("Importar CSV"),
                 [this, tipo] { due::importarCsvSubRegistro(tipo, m_dm, m_shell.prompts(), m_dialogoCsv); });
     }
@@ -1050,87 +1107,19 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     p->qual = qual;
     m_paineis << p;
 
-    // The entry fields of each panel: (column, caption, kind).
-    enum Tipo { Texto, Numero, Lista };
-    struct Def {
-        const char *coluna;
-        const char *legenda;
-        Tipo tipo;
-    };
-    QList<Def> defs;
-    QList<QPair<QString, QString>> colunasGrade;
+    // The entry fields, the grid and the question are the sub-record's
+    // description; the kind lists are the reference lists.
+    const due::SubRegistroDef &def = due::subRegistroDue(qual);
     QStringList opcoes;
-    const char *nome = "";
-    bool nf = false;
-    switch (qual) {
-    case PainelDue::Drawback:
-        nome = "Drawback";
-        defs = {{"TIPO", "Tipo", Lista},
-                {"CNPJ", "CNPJ", Texto},
-                {"NCM", "NCM", Texto},
-                {"ATO_CONCESSORIO", "Ato concessório", Texto},
-                {"ITEM_ATO_CONCESSORIO", "Item do ato", Texto},
-                {"VALOR_RE_COM_COBERTURA", "Valor c/ cobertura", Numero},
-                {"VALOR_RE_SEM_COBERTURA", "Valor s/ cobertura", Numero},
-                {"QUANTIDADE", "Quantidade", Numero}};
+    if (qual == PainelDue::Drawback)
         for (const auto &t : tiposDrawback())
             opcoes << t.first;
-        colunasGrade = {{S("TIPO"), S("Tipo")},
-                        {S("CNPJ"), S("CNPJ")},
-                        {S("NCM"), S("NCM")},
-                        {S("ATO_CONCESSORIO"), S("Ato concessório")},
-                        {S("ITEM_ATO_CONCESSORIO"), S("Item do ato")},
-                        {S("VALOR_RE_COM_COBERTURA"), S("Valor c/ cobertura")},
-                        {S("VALOR_RE_SEM_COBERTURA"), S("Valor s/ cobertura")},
-                        {S("QUANTIDADE"), S("Quantidade")}};
-        break;
-    case PainelDue::DocExp:
-    case PainelDue::DocImp:
-        nome = qual == PainelDue::DocExp ? "DocExp" : "DocImp";
-        defs = {{"TIPO", "Tipo", Lista},
-                {"NUMERO", "Número", Texto},
-                {"QUANTIDADE", "Quantidade", Numero},
-                {"ITEM", "Item", Texto},
-                {"COMPROT", "Comprot", Texto}};
-        opcoes = qual == PainelDue::DocExp ? tiposDocumentoExportacao() : tiposDocumentoImportacao();
-        colunasGrade = {{S("TIPO"), S("Tipo")},
-                        {S("NUMERO"), S("Número")},
-                        {S("QUANTIDADE"), S("Quantidade")},
-                        {S("ITEM"), S("Item")},
-                        {S("COMPROT"), S("Comprot")}};
-        break;
-    case PainelDue::ExpTemp:
-        nome = "ExpTemp";
-        defs = {{"DIAS", "Dias", Texto}, {"DOSSIE", "Número do dossiê", Texto}};
-        colunasGrade = {{S("DIAS"), S("Dias")}, {S("DOSSIE"), S("Número do dossiê")}};
-        break;
-    case PainelDue::Lpco:
-        nome = "LPCO";
-        defs = {{"LPCO", "LPCO", Texto}};
-        colunasGrade = {{S("LPCO"), S("LPCO")}};
-        break;
-    case PainelDue::NfCompl:
-        nome = "NFCompl";
-        nf = true;
-        defs = {{"ITEM", "Item", Numero}, {"CHAVE", "Chave NFe", Texto}};
-        colunasGrade = {{S("ITEM"), S("Item")}, {S("CHAVE"), S("Chave NFe")}};
-        break;
-    case PainelDue::NfRef:
-        nome = "NFRef";
-        nf = true;
-        defs = {{"ITEM", "Item", Numero},
-                {"CHAVE", "Chave NFe", Texto},
-                {"QTDE_MED_ESTATISTICA", "Qtde Med. Estatistica", Numero}};
-        colunasGrade = {{S("ITEM"), S("Item")},
-                        {S("CHAVE"), S("Chave NFe")},
-                        {S("QTDE_MED_ESTATISTICA"), S("Qtde Med. Estatistica")},
-                        {S("NCM"), S("NCM")},
-                        {S("CFOP"), S("CFOP")},
-                        {S("UNIDADE_TRIBUTAVEL"), S("Unid. tributável")},
-                        {S("QTDE_TRIBUTACAO"), S("Qtde tributação")}};
-        break;
-    }
-    p->prefixo = S(nome);
+    else if (qual == PainelDue::DocExportacao)
+        opcoes = tiposDocumentoExportacao();
+    else if (qual == PainelDue::DocImportacao)
+        opcoes = tiposDocumentoImportacao();
+    const bool nf = def.menuSemAtalho;
+    p->prefixo = def.prefixo;
 
     auto *pagina = new QWidget;
     pagina->setObjectName(S("ts") + p->prefixo);
@@ -1138,12 +1127,12 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     auto *entradas = new QGridLayout;
     db::CachedView &v = m_controlador->visaoPainel(qual);
     int col = 0;
-    for (const Def &d : defs) {
+    for (const due::CampoSubRegistro &d : def.campos) {
         Campo c;
-        c.coluna = S(d.coluna);
-        c.legenda = S(d.legenda);
+        c.coluna = d.coluna;
+        c.legenda = d.legenda;
         QWidget *w = nullptr;
-        if (d.tipo == Lista) {
+        if (d.entrada == due::EntradaCampo::Lista) {
             c.lista = new QComboBox(pagina);
             c.lista->setObjectName(S("cb") + p->prefixo + camelo(c.coluna));
             c.lista->addItems(opcoes);
@@ -1154,7 +1143,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         } else {
             c.edit = new QLineEdit(pagina);
             c.edit->setObjectName(S("edt") + p->prefixo + camelo(c.coluna));
-            c.numero = d.tipo == Numero;
+            c.numero = d.entrada == due::EntradaCampo::Numero;
             const int i = v.fieldIndex(c.coluna);
             if (i >= 0 && v.fields().at(i).size > 0 && !c.numero)
                 c.edit->setMaxLength(v.fields().at(i).size);
@@ -1188,7 +1177,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     p->grade = new QTableView(pagina);
     p->grade->setObjectName(S("dbg") + p->prefixo);
     ligarGrade(p->grade, v, &pr);
-    mostrarColunas(p->grade, colunasGrade);
+    mostrarColunas(p->grade, def.grade);
     p->grade->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *alterar = new QAction(nf ? S("Alterar") : S("&Alterar"), p->grade);
     auto *excluir = new QAction(nf ? S("Excluir") : S("&Excluir"), p->grade);
@@ -1206,7 +1195,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
         auto *procurar = new QMenu(S("Procurar"), p->grade);
         procurar->setObjectName(S("mi") + p->prefixo + S("Procurar"));
         QList<QPair<QString, QString>> buscas;
-        if (qual == PainelDue::NfRef)
+        if (qual == PainelDue::NfReferenciada)
             buscas = {{S("Por Item"), S("ITEM")},
                       {S("Por Chave NFe"), S("CHAVE")},
                       {S("Por Qtde Med. Estatistica"), S("QTDE_MED_ESTATISTICA")}};
@@ -1218,7 +1207,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
             conectar(a, pr, [this, qual, coluna = coluna] { m_controlador->procurarNoPainel(qual, coluna); });
         }
         p->grade->addAction(procurar->menuAction());
-        if (qual == PainelDue::NfRef) {
+        if (qual == PainelDue::NfReferenciada) {
             auto *sep = new QAction(p->grade);
             sep->setSeparator(true);
             p->grade->addAction(sep);
@@ -1238,7 +1227,7 @@ QWidget *TfrmDUE::montarPainel(PainelDue qual)
     }
     layout->addWidget(p->grade, 1);
 
-    if (qual == PainelDue::NfRef) {
+    if (qual == PainelDue::NfReferenciada) {
         m_somaNfRef = new QLabel(pagina);
         m_somaNfRef->setObjectName(QStringLiteral("lblSomaNFRef"));
         db::CachedView &it = m_controlador->item();
@@ -1307,7 +1296,7 @@ void TfrmDUE::salvarPainel(const Painel &p)
         }
         const io::LeituraNumero n = io::lerNumero(texto);
         if (!n.valor) {
-            m_shell.prompts().avisar(S("\"%1\" não é um número válido para %2.").arg(texto, c.legenda));
+            m_shell.prompts().avisar(S("\"%1\" não é um número válido para o campo %2.").arg(texto, c.legenda));
             c.edit->setFocus();
             c.edit->selectAll();
             return;
@@ -1494,6 +1483,10 @@ QWidget *TfrmDUE::montarAcompanhamento()
     auto *eventos = new QTableView(pagina);
     eventos->setObjectName(QStringLiteral("dbgEventos"));
     ligarGrade(eventos, *m_dm.cdsProcesso_DUE_Evento, &m_shell.prompts());
+    // Times stored as the portal wrote them are read as dates.
+    if (auto *m = qobject_cast<db::ViewModel *>(eventos->model()))
+        if (const int c = m->columnOf(S("DATA_HORA")); c >= 0)
+            eventos->setItemDelegateForColumn(c, new DelegadoDataHora(eventos));
     mostrarColunas(eventos, {{S("DATA_HORA"), S("Data/Hora")},
                              {S("EVENTO"), S("Evento")},
                              {S("RESPONSAVEL"), S("Responsável")},
@@ -1570,6 +1563,9 @@ void TfrmDUE::descreverCodigo(const RegraBusca &r, QWidget *linha)
             desc->setText(texto);
             desc->setCursorPosition(0);
             desc->setToolTip(texto);
+            // Room for the whole description ("FREE ON BOARD", "Estados
+            // Unidos"), within reason: a long one shows its start and its tip.
+            desc->setMinimumWidth(qBound(80, desc->fontMetrics().horizontalAdvance(texto) + 16, 240));
         }
     };
     connect(&alvo, &db::CachedView::reset, desc, mostrar);
@@ -1782,24 +1778,64 @@ due::JanelaCsv TfrmDUE::janelaCsv()
 
 bool TfrmDUE::carregarProcesso(const QString &digitado)
 {
-    m_paginas->setCurrentIndex(int(ControladorDue::Aba::Capa));
     const QString referencia = m_controlador->expandirReferencia(digitado);
     m_referencia->setText(referencia);
-    return m_controlador->carregar(referencia);
+    if (!m_controlador->carregar(referencia)) {
+        mostrarReferenciaCarregada();
+        return false;
+    }
+    m_paginas->setCurrentIndex(int(ControladorDue::Aba::Capa));
+    return true;
+}
+
+void TfrmDUE::mostrarReferenciaCarregada()
+{
+    if (m_controlador->carregado())
+        m_referencia->setText(m_dm.cdsProcesso->text(S("REFERENCIA")));
+}
+
+// Before another process is loaded: each unsaved edit of the DU-E, its
+// item defaults and its item is saved or dropped as the user answers; the
+// entry fields of the sub-record panels belong to the process left.
+bool TfrmDUE::confirmarTroca()
+{
+    for (db::CachedView *v : {&m_controlador->item(), &m_controlador->capaItem(), &m_controlador->due()})
+        for (const auto &[visao, b] : std::as_const(m_barrasProtegidas))
+            if (visao == v && !b->resolverPendencia())
+                return false;
+    for (const Painel *p : std::as_const(m_paineis))
+        limparPainel(*p);
+    return true;
 }
 
 bool TfrmDUE::eventFilter(QObject *objeto, QEvent *evento)
 {
     Prompts &pr = m_shell.prompts();
+    if (evento->type() == QEvent::MouseButtonPress && m_paginas
+        && (objeto == m_paginas->tabBar() || (m_abasItem && objeto == m_abasItem->tabBar()))) {
+        // A click on a tab takes the focus out of the page it leaves, so the
+        // field being typed into keeps its value and the focus does not
+        // wander through the window's other fields when that page hides.
+        auto *abas = static_cast<QTabBar *>(objeto);
+        QWidget *pagina = abas == m_paginas->tabBar() ? m_paginas->currentWidget() : m_abasItem->currentWidget();
+        QWidget *foco = QApplication::focusWidget();
+        if (foco && pagina && pagina->isAncestorOf(foco))
+            abas->setFocus(Qt::MouseFocusReason);
+        return QDialog::eventFilter(objeto, evento);
+    }
     if (objeto == m_referencia) {
         if (evento->type() == QEvent::FocusIn) {
+            // Entering the field only offers its text for a new reference:
+            // the process stays loaded until one is confirmed.
             const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
-            // Coming back from a message box or another window is not
-            // entering the field.
-            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
-                executarAcao(pr, [this] { m_controlador->entrarReferencia(); });
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
                 QMetaObject::invokeMethod(m_referencia, &QLineEdit::selectAll, Qt::QueuedConnection);
-            }
+        } else if (evento->type() == QEvent::FocusOut) {
+            // A reference typed and left without Enter was not confirmed: the
+            // field shows again the process the pages hold.
+            const auto motivo = static_cast<QFocusEvent *>(evento)->reason();
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+                mostrarReferenciaCarregada();
         } else if (evento->type() == QEvent::KeyPress) {
             const int tecla = static_cast<QKeyEvent *>(evento)->key();
             if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {

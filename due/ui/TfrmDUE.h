@@ -97,6 +97,8 @@ private:
     db::CachedView &visaoDe(AlvoBusca alvo) const;
 
     void habilitarAbas(bool habilitadas);
+    void mostrarReferenciaCarregada();
+    bool confirmarTroca();
     void atualizarBuscas();
     void atualizarRecintos();
     void atualizarSomaNfRef();
@@ -149,6 +151,7 @@ private:
     QHash<QString, QWidget *> m_linhas; // "alvo/coluna" -> the row holding the field
     QList<QPair<const RegraBusca *, QAbstractButton *>> m_buscas;
     QList<Painel *> m_paineis;
+    QList<QPair<db::CachedView *, BarraRegistro *>> m_barrasProtegidas; // DU-E, item defaults, item
     QHash<QWidget *, std::function<QWidget *()>> m_adiadas; // sub-tabs not built yet
     QTableView *m_gradeTodos = nullptr;
     QLabel *m_rotuloAcompanhamento = nullptr;

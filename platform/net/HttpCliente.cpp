@@ -30,6 +30,7 @@ struct Transferencia {
     curl_off_t vistos = -1;        // bytes moved both ways at the last look
     bool excedeu = false;
     bool parado = false;
+    bool cancelado = false; // the caller asked to stop
 };
 
 size_t receber(char *dados, size_t tamanho, size_t n, void *destino)
@@ -62,6 +63,8 @@ size_t receberCabecalho(char *dados, size_t tamanho, size_t n, void *destino)
 int progresso(void *destino, curl_off_t, curl_off_t baixados, curl_off_t, curl_off_t enviados)
 {
     auto *t = static_cast<Transferencia *>(destino);
+    if (t->cancelado)
+        return 1; // aborts the transfer
     const auto agora = Relogio::now();
     if (baixados + enviados != t->vistos) {
         t->vistos = baixados + enviados;
@@ -93,6 +96,44 @@ QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
 HttpCliente::HttpCliente(OpcoesHttp opcoes) : m_opcoes(std::move(opcoes))
 {
     iniciarCurl();
+}
+
+// The transfer driven step by step, the caller's `acompanhar` between the
+// steps; its "stop" makes the progress callback abort the transfer.
+int HttpCliente::acompanhada(void *easy, void *transferencia) const
+{
+    CURL *c = static_cast<CURL *>(easy);
+    auto &t = *static_cast<Transferencia *>(transferencia);
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM *)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode resultado = CURLE_OK;
+    for (;;) {
+        int rodando = 0;
+        if (curl_multi_perform(multi.get(), &rodando) != CURLM_OK) {
+            resultado = CURLE_RECV_ERROR;
+            break;
+        }
+        if (!rodando) {
+            int restantes = 0;
+            while (CURLMsg *m = curl_multi_info_read(multi.get(), &restantes))
+                if (m->msg == CURLMSG_DONE && m->easy_handle == c)
+                    resultado = m->data.result;
+            break;
+        }
+        if (t.cancelado) {
+            // The progress callback had its chance to end it; a transfer
+            // still resolving or connecting is dropped here.
+            resultado = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (!m_opcoes.acompanhar())
+            t.cancelado = true;
+        else
+            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return resultado;
 }
 
 RespostaHttp HttpCliente::get(const QString &url, const Cabecalhos &cabecalhos) const
@@ -180,14 +221,17 @@ RespostaHttp HttpCliente::enviar(const QByteArray &metodo, const QString &url, c
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(corpo.size()));
     }
 
-    const CURLcode res = curl_easy_perform(c);
+    const CURLcode res = m_opcoes.acompanhar ? CURLcode(acompanhada(c, &t)) : curl_easy_perform(c);
     if (res != CURLE_OK) {
-        if (t.excedeu || res == CURLE_FILESIZE_EXCEEDED)
+        if (t.cancelado)
+            r.erro = QStringLiteral("Operação cancelada pelo usuário.");
+        else if (t.excedeu || res == CURLE_FILESIZE_EXCEEDED)
             r.erro = QStringLiteral("A resposta do servidor passa do limite de %1 bytes.").arg(t.limite);
         else if (t.parado)
             r.erro = QStringLiteral("O servidor parou de responder por mais de %1 ms.").arg(m_opcoes.leituraMs);
         else
             r.erro = QString::fromUtf8(*erro ? erro : curl_easy_strerror(res));
+        r.cancelado = t.cancelado;
         r.corpo.clear();
         r.cabecalhos.clear();
         return r;

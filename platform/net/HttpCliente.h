@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace vestra::net {
 
 struct OpcoesHttp {
@@ -31,6 +33,11 @@ struct OpcoesHttp {
     QString certificadoCliente;
     QString fraseChave;
     QString hostCertificado;
+    // Called about every 50 ms while the transfer runs, where the window may
+    // show its progress and process its events; false aborts the transfer
+    // (the reply then has `cancelado` set). Without it the request blocks
+    // until the reply or the time-outs.
+    std::function<bool()> acompanhar;
 };
 
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
@@ -40,6 +47,7 @@ struct RespostaHttp {
     QByteArray corpo;
     Cabecalhos cabecalhos; // of the final reply, names as sent
     QString erro; // transport failure; empty when a reply came
+    bool cancelado = false; // aborted by `acompanhar` (erro says so too)
     bool ok() const { return erro.isEmpty() && status >= 200 && status < 300; }
     // The first header of that name (any case); empty when absent.
     QByteArray cabecalho(const QByteArray &nome) const;
@@ -54,6 +62,7 @@ public:
     const OpcoesHttp &opcoes() const { return m_opcoes; }
 
 private:
+    int acompanhada(void *curl, void *transferencia) const; // a CURLcode
     OpcoesHttp m_opcoes;
 };
 

@@ -9,6 +9,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace vestra {
 
@@ -55,6 +58,24 @@ QMessageBox::StandardButton paraQt(Botao b)
     case BotaoNao: return QMessageBox::No;
     default: return QMessageBox::NoButton;
     }
+}
+
+// An input box as wide as its title (with room for the title bar's
+// buttons) and its prompt need, so neither is cut; never wider than most of
+// the screen.
+int larguraEntrada(const QWidget &caixa, const QString &titulo, const QString &rotulo)
+{
+    const QFontMetrics letras(caixa.font());
+    QFont fonteTitulo = caixa.font();
+    fonteTitulo.setBold(true); // title bars often use a bolder face
+    const int paraTitulo = QFontMetrics(fonteTitulo).horizontalAdvance(titulo) + 160;
+    int prompt = 0;
+    for (const QString &linha : rotulo.split(QLatin1Char('\n')))
+        prompt = qMax(prompt, letras.horizontalAdvance(linha) + 48);
+    int maximo = 900;
+    if (const QScreen *tela = caixa.screen())
+        maximo = qMax(300, tela->availableGeometry().width() * 4 / 5);
+    return qMin(std::max({320, paraTitulo, prompt}), maximo);
 }
 
 // Qt's own file dialog speaks the program's language (its Portuguese
@@ -106,12 +127,15 @@ std::optional<QString> QtPrompts::entrada(const QString &titulo, const QString &
                                           bool senha)
 {
     const AfastarProgresso afastar;
-    bool ok = false;
-    const QString texto = QInputDialog::getText(janelaAtiva(), titulo, rotulo,
-                                                senha ? QLineEdit::Password : QLineEdit::Normal, valor, &ok);
-    if (!ok)
+    QInputDialog caixa(janelaAtiva());
+    caixa.setWindowTitle(titulo);
+    caixa.setLabelText(rotulo);
+    caixa.setTextEchoMode(senha ? QLineEdit::Password : QLineEdit::Normal);
+    caixa.setTextValue(valor);
+    caixa.setMinimumWidth(larguraEntrada(caixa, titulo, rotulo));
+    if (caixa.exec() != QDialog::Accepted)
         return std::nullopt;
-    return texto;
+    return caixa.textValue();
 }
 
 QString QtPrompts::abrirArquivo(const QString &titulo, const QString &pasta, const QString &filtro)
@@ -148,6 +172,9 @@ public:
         m_janela->Gauge1->setMaximum(qMax(0, maximo));
         m_janela->lblDescricao->setText(texto);
         m_janela->definirIntervalo(fechamentoMs);
+        // The loop processes events while it runs: the other windows wait
+        // for it, so no command starts in the middle of another.
+        m_janela->setWindowModality(Qt::ApplicationModal);
         m_janela->show();
         QApplication::processEvents();
     }

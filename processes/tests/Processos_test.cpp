@@ -98,11 +98,19 @@ TEST_F(Processos, AutomaticReferenceIsProposedAndTheCounterAdvancesOnSave)
     TfrmAberturaProcesso janela(*a->shell, *a->dm);
     janela.show();
     auto *referencia = filho<QLineEdit>(&janela, "dbReferencia");
-    EXPECT_TRUE(referencia->isReadOnly()); // nothing to type before "Incluir"
+    // Nothing to type before "Incluir", and the field looks it.
+    const auto pareceSomenteLeitura = [](QLineEdit *e) {
+        return e->palette().color(QPalette::Base) == e->palette().color(QPalette::Window);
+    };
+    EXPECT_TRUE(referencia->isReadOnly());
+    EXPECT_TRUE(pareceSomenteLeitura(referencia));
     filho<QPushButton>(&janela, "btnIncluir")->click();
     EXPECT_EQ(referencia->text(), QStringLiteral("EXP0042/26"));
     EXPECT_TRUE(referencia->isReadOnly());
+    EXPECT_TRUE(pareceSomenteLeitura(referencia)) << "the automatic reference is not typed";
     auto *cliente = filho<QLineEdit>(&janela, "dbClienteCodigo");
+    EXPECT_FALSE(cliente->isReadOnly());
+    EXPECT_FALSE(pareceSomenteLeitura(cliente));
     QTest::keyClicks(cliente, QStringLiteral("7"));
     QTest::keyClick(cliente, Qt::Key_Return);
     EXPECT_EQ(filho<QLineEdit>(&janela, "dbCliente_Desc")->text(), QStringLiteral("ACME EXPORTADORA"));

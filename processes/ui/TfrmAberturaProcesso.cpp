@@ -9,6 +9,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,21 @@
 #include <QVBoxLayout>
 
 namespace vestra {
+
+namespace {
+
+// A field that takes no typing shows the window's colour, not the white of
+// a field to type into.
+void somenteLeitura(QLineEdit *e, bool soLeitura)
+{
+    e->setReadOnly(soLeitura);
+    QPalette p = QApplication::palette(e);
+    if (soLeitura)
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+    e->setPalette(p);
+}
+
+} // namespace
 
 using State = db::CachedView::State;
 
@@ -203,15 +219,17 @@ void TfrmAberturaProcesso::atualizar()
     const db::CachedView &p = *m_dm.cdsProcesso;
     const bool editando = p.state() == State::Editing || p.state() == State::Inserting;
     m_procurar->setEnabled(!editando);
-    // Typing edits only after "Incluir" or "Editar".
+    // Typing edits only after "Incluir" or "Editar", and the fields look it.
     for (QWidget *w : m_campos) {
         if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setReadOnly(!editando);
+            somenteLeitura(e, !editando);
         else
             w->setEnabled(editando);
     }
     if (m_auto.ativa && p.state() == State::Inserting)
-        m_referencia->setReadOnly(true);
+        somenteLeitura(m_referencia, true);
+    m_referencia->setToolTip(!editando ? QStringLiteral("Clique em \"Incluir\" ou \"Editar\" para digitar a referência.")
+                                       : QString());
 }
 
 void TfrmAberturaProcesso::escolherCliente(const QString &codigo)
