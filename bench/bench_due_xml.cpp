@@ -64,7 +64,7 @@ RetratoDue dueGrande()
         it.condicaoVenda = QStringLiteral("FOB");
         it.justificativa = i == 1 ? QStringLiteral("Embarque parcial") : QString();
         it.nfReferenciadas.push_back({i, chave + QString::number((i + 1) % 10), 60.0 * i});
-        it.drawbacks.push_back({QStringLiteral("AC"), QStringLiteral("12345678000195"), 9011110,
+        it.drawbacks.push_back({QStringLiteral("AC"), QStringLiteral("12345678000195"), QStringLiteral("09011110"),
                                 QStringLiteral("20260000001"), QStringLiteral("001"), 10.0 * i, valor, std::nullopt});
         it.lpcos.push_back(QStringLiteral("E2600000001"));
         it.documentosExportacao.push_back(
