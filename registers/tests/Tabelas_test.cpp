@@ -356,8 +356,10 @@ TEST(PrimeiroInicio, DefaultDatabaseHoldsThePublicTables)
                     "(select * from TB_TIPO_DOCUMENTO_FISCAL order by CODIGO)"),
               QStringLiteral("1 Com NF-e|2 Com nota fiscal formulário|3 Sem nota fiscal"));
     EXPECT_EQ(valor("select DESCRICAO from TB_FORMA_EXPORTACAO where CODIGO = '1001'"), QStringLiteral("Por conta própria"));
+    // The public recintos and enquadramentos (closed ones kept) ship too.
+    EXPECT_EQ(valor("select count(*) from TB_RECINTO"), QStringLiteral("950"));
+    EXPECT_EQ(valor("select count(*) from TB_ENQUADRAMENTO"), QStringLiteral("101"));
     // Tables with no public source start empty.
-    EXPECT_EQ(valor("select count(*) from TB_RECINTO"), QStringLiteral("0"));
     for (const char *t : {"TB_OPERACAO_POSTERIORI", "TB_OPERACAO_EMB_ANTECIPADO", "TB_OPERACAO_SIT_ESPECIAIS"})
         EXPECT_EQ(c.queryValue(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t))).toInt(), 0) << t;
 }
