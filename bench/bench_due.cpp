@@ -12,6 +12,7 @@
 
 #include "app/core/TDM.h"
 #include "bench/BaseDue.h"
+#include "due/core/VisoesDue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,11 +96,11 @@ void BM_due_open_1000_items(benchmark::State &state)
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
     TDM dm(baseDue().temp.params(), clock);
     db::CachedView &processo = *dm.cdsProcesso;
-    db::CachedView &item = *dm.cdsProcesso_DUE_Item;
+    db::CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     const db::CachedView *const subRegistros[] = {
-        dm.cdsProcesso_DUE_Item_NF_Ref,  dm.cdsProcesso_DUE_Item_NF_Compl, dm.cdsProcesso_DUE_Item_Drawback,
-        dm.cdsProcesso_DUE_Item_LPCO,    dm.cdsProcesso_DUE_Item_Doc_Imp,  dm.cdsProcesso_DUE_Item_Doc_Exp,
-        dm.cdsProcesso_DUE_Item_Exp_Temp, dm.cdsProcesso_DUE_Item_Atributo,
+        visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref,  visoesDue(dm).cdsProcesso_DUE_Item_NF_Compl, visoesDue(dm).cdsProcesso_DUE_Item_Drawback,
+        visoesDue(dm).cdsProcesso_DUE_Item_LPCO,    visoesDue(dm).cdsProcesso_DUE_Item_Doc_Imp,  visoesDue(dm).cdsProcesso_DUE_Item_Doc_Exp,
+        visoesDue(dm).cdsProcesso_DUE_Item_Exp_Temp, visoesDue(dm).cdsProcesso_DUE_Item_Atributo,
     };
     processo.setParam(QStringLiteral("NUM_CODIGO"), 1);
     for (auto _ : state) {
@@ -109,7 +110,7 @@ void BM_due_open_1000_items(benchmark::State &state)
         processo.open();
         qint64 linhas = 0;
         lerLinhas(processo, linhas);
-        lerLinhas(*dm.cdsProcesso_DUE, linhas);
+        lerLinhas(*visoesDue(dm).cdsProcesso_DUE, linhas);
         for (int r = 0; r < item.recordCount(); ++r) {
             item.setCurrentIndex(r);
             const int campos = item.fieldCount();
@@ -155,7 +156,7 @@ void BM_due_post_item_of_1000(benchmark::State &state)
     TDM dm(baseDue().temp.params(), clock);
     dm.cdsProcesso->setParam(QStringLiteral("NUM_CODIGO"), 1);
     dm.cdsProcesso->open();
-    db::CachedView &item = *dm.cdsProcesso_DUE_Item;
+    db::CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     if (!item.locate(QStringLiteral("COD_DUE_ITEM"), 500)) {
         state.SkipWithError("item 500 not found");
         return;

@@ -10,6 +10,7 @@
 #include "due/ui/TfrmDUE.h"
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -72,7 +73,7 @@ void BM_due_window_open_1000_items_views(benchmark::State &state)
         processo.setParam(QStringLiteral("NUM_REFERENCIA"), kReferencia);
         processo.open();
         processo.setFilter(db::Filter::equals(QStringLiteral("REFERENCIA"), kReferencia));
-        if (e.dm.cdsProcesso_DUE_Item->recordCount() != kItens)
+        if (visoesDue(e.dm).cdsProcesso_DUE_Item->recordCount() != kItens)
             state.SkipWithError("wrong item count");
     }
 }

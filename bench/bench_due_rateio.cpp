@@ -9,6 +9,7 @@
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,7 @@ void BM_due_apportion_1000_items(benchmark::State &state)
     ContextoItensDue ctx{dm, prompts, {}};
     dm.cdsProcesso->setParam(QStringLiteral("NUM_CODIGO"), 1);
     dm.cdsProcesso->open();
-    const SelecaoItens todos = selecionarTodos(*dm.cdsProcesso_DUE_Item);
+    const SelecaoItens todos = selecionarTodos(*visoesDue(dm).cdsProcesso_DUE_Item);
     if (todos.size() != kItens) {
         state.SkipWithError("wrong item count");
         return;
@@ -139,7 +140,7 @@ void BM_due_apportion_1000_items(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming(); // the header total the user typed
         clock.set(clock.now().addSecs(1));
-        db::CachedView &due = *dm.cdsProcesso_DUE;
+        db::CachedView &due = *visoesDue(dm).cdsProcesso_DUE;
         due.edit();
         due.setValue(QStringLiteral("TOTAL_FRETE"), totalDaVez(++vez));
         due.post();

@@ -18,6 +18,8 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <unordered_map>
 
 namespace vestra {
 
@@ -75,36 +77,19 @@ public:
     db::CachedView *cdsFin = nullptr;
     db::CachedView *cdsNavio = nullptr;
 
-    // The DU-E part's views, created and ruled by due/core (VisoesDue.cpp),
-    // which fills these members when the data module is built; null in a
-    // program without that part. The tree below the process follows the
-    // process view, so it is read for the processes that view opens; each
-    // level holds the children of its parent's current row, in key order.
-    db::CachedView *cdsProcesso_DUE = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item = nullptr;
-    db::CachedView *cdsProcesso_DUE_Capa_Item = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_NF_Ref = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_NF_Compl = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_Drawback = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_LPCO = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_Doc_Imp = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_Doc_Exp = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_Exp_Temp = nullptr;
-    db::CachedView *cdsProcesso_DUE_Item_Atributo = nullptr;
-    db::CachedView *cdsProcesso_DUE_Acompanhamento = nullptr;
-    db::CachedView *cdsProcesso_DUE_Evento = nullptr;
-    // Templates, read by REFERENCIA or CLIENTE (parameters of the same names).
-    db::CachedView *cdsPadrao_DUE = nullptr;
-    // DU-E code lists.
-    db::CachedView *cdsFormaExportacao = nullptr;
-    db::CachedView *cdsSituacaoEspeciais = nullptr;
-    db::CachedView *cdsViaEspecialTransporte = nullptr;
-    db::CachedView *cdsPrioridadeCarga = nullptr;
-    db::CachedView *cdsMotivoDispensaNF = nullptr;
-    db::CachedView *cdsOperacaoPosteriori = nullptr;
-    db::CachedView *cdsOperacaoEmbAntecipado = nullptr;
-    db::CachedView *cdsOperacaoSitEspeciais = nullptr;
-    db::CachedView *cdsTipoDocumentoFiscal = nullptr;
+    // The views a subsystem's part adds (see ParteDados.h): one object of
+    // each type, made on first use and owned by the data module, so that the
+    // shell names no subsystem's table. The subsystem gives its own accessor
+    // (e.g. due::visoesDue).
+    template <class Parte>
+    Parte &parte()
+    {
+        std::shared_ptr<void> &p = m_partes[std::type_index(typeid(Parte))];
+        if (!p)
+            p = std::make_shared<Parte>();
+        return *static_cast<Parte *>(p.get());
+    }
+
     // The NCM attribute and destaque tables (code tables, TDM_Tabelas.cpp).
     db::CachedView *cdsNCM_Atributo = nullptr;
     db::CachedView *cdsNCM_Destaque = nullptr;
@@ -207,6 +192,7 @@ private:
     QList<db::CachedView *> m_visoes;
     QList<db::CachedView *> m_iniciais;
     std::optional<QHash<QString, int>> m_sequenciaChaves; // view and parent -> next key
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_partes;
 };
 
 // The question of definirPerguntaPendentes through the user prompts: "Sim"

@@ -2,6 +2,7 @@
 #include "schema/Catalogo.h"
 #include "schema/Migracoes.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <gtest/gtest.h>
 
@@ -298,8 +299,8 @@ TEST_F(TDMTest, StartUpViewsOpenInOrderWithProgress)
     // The change log grows with every change: its views wait for the analyzer.
     for (CachedView *v : {outro.cdsLog, outro.cdsLog_PRE, outro.cdsLOG_POS})
         EXPECT_FALSE(v->isOpen()) << v->objectName().toStdString();
-    EXPECT_FALSE(outro.cdsProcesso_DUE->isOpen());
-    EXPECT_FALSE(outro.cdsPadrao_DUE->isOpen());
+    EXPECT_FALSE(visoesDue(outro).cdsProcesso_DUE->isOpen());
+    EXPECT_FALSE(visoesDue(outro).cdsPadrao_DUE->isOpen());
 }
 
 TEST_F(TDMTest, CancelledNewUserLeavesNoRightForTheNextOne)

@@ -2,6 +2,7 @@
 
 #include "app/core/TDM.h"
 #include "due/core/RateioDue.h"
+#include "due/core/VisoesDue.h"
 
 namespace vestra {
 
@@ -45,11 +46,11 @@ QVector<ComandoItensDue> montar()
     r.append({opcoes, caminho({"Outras opções", "Recalcular valores com nova taxa"}), comSelecao(&recalcularComNovaTaxa)});
     r.append({opcoes, caminho({"Outras opções", "Reorganizar Itens"}), semSelecao(&reorganizarItens)});
     r.append({opcoes, caminho({"Outras opções", "&Selecionar todos itens"}), [](ContextoItensDue &c, const SelecaoItens &) {
-                  return ResultadoComandoItens{false, selecionarTodos(*c.dm.cdsProcesso_DUE_Item)};
+                  return ResultadoComandoItens{false, selecionarTodos(*visoesDue(c.dm).cdsProcesso_DUE_Item)};
               }});
     r.append({opcoes, caminho({"Outras opções", "Selecionar todos itens com peso zerado"}),
               [](ContextoItensDue &c, const SelecaoItens &) {
-                  return ResultadoComandoItens{false, selecionarPesoZerado(*c.dm.cdsProcesso_DUE_Item)};
+                  return ResultadoComandoItens{false, selecionarPesoZerado(*visoesDue(c.dm).cdsProcesso_DUE_Item)};
               }});
     // The sub-record menus, captioned as their descriptions say.
     for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {

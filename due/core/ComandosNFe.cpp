@@ -2,6 +2,7 @@
 
 #include "app/core/TDM.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 namespace vestra::due {
 
@@ -37,7 +38,7 @@ void abrir(CachedView *v)
 
 bool temDue(TDM &dm)
 {
-    return dm.cdsProcesso_DUE && dm.cdsProcesso_DUE->isOpen() && !dm.cdsProcesso_DUE->isEmpty();
+    return visoesDue(dm).cdsProcesso_DUE && visoesDue(dm).cdsProcesso_DUE->isOpen() && !visoesDue(dm).cdsProcesso_DUE->isEmpty();
 }
 
 // Text cut to the column's size: names and descriptions of an NF-e may be
@@ -86,8 +87,8 @@ double somaNfRef(CachedView &nfRef)
 // The item's NFREF_TOTAL_QTDE: the sum of its referenced-NF rows.
 void totalizarNfRef(TDM &dm)
 {
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
-    const double soma = somaNfRef(*dm.cdsProcesso_DUE_Item_NF_Ref);
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    const double soma = somaNfRef(*visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref);
     if (item.value(QStringLiteral("NFREF_TOTAL_QTDE")).toDouble() == soma
         && !item.isNull(QStringLiteral("NFREF_TOTAL_QTDE")))
         return;
@@ -99,7 +100,7 @@ void totalizarNfRef(TDM &dm)
 
 bool localizarItem(TDM &dm, int codDueItem)
 {
-    return dm.cdsProcesso_DUE_Item->locate(QStringLiteral("COD_DUE_ITEM"), codDueItem);
+    return visoesDue(dm).cdsProcesso_DUE_Item->locate(QStringLiteral("COD_DUE_ITEM"), codDueItem);
 }
 
 struct Ambiente {
@@ -154,7 +155,7 @@ ResultadoNFe concluir(ContextoNFe &ctx, PlanoNFe plano, bool aplicarCancelado = 
 RetratoDueNFe retratoDueNFe(TDM &dm)
 {
     RetratoDueNFe r;
-    CachedView &due = *dm.cdsProcesso_DUE;
+    CachedView &due = *visoesDue(dm).cdsProcesso_DUE;
     auto opcional = [&](const char *campo) -> std::optional<int> {
         const QString c = QString::fromLatin1(campo);
         return due.isNull(c) ? std::nullopt : std::optional(due.value(c).toInt());
@@ -168,7 +169,7 @@ RetratoDueNFe retratoDueNFe(TDM &dm)
     if (!due.isNull(QStringLiteral("TAXA")))
         r.taxa = due.value(QStringLiteral("TAXA")).toDouble();
 
-    CachedView &capa = *dm.cdsProcesso_DUE_Capa_Item;
+    CachedView &capa = *visoesDue(dm).cdsProcesso_DUE_Capa_Item;
     if (!capa.isEmpty()) {
         ColunasNFe c;
         for (const char *campo :
@@ -182,8 +183,8 @@ RetratoDueNFe retratoDueNFe(TDM &dm)
         r.capaItem = c;
     }
 
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
-    CachedView &nfRef = *dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    CachedView &nfRef = *visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref;
     const int atual = item.currentIndex();
     for (int i = 0; i < item.recordCount(); ++i) {
         item.setCurrentIndex(i);
@@ -312,8 +313,8 @@ void aplicarPlanoNFe(TDM &dm, PlanoNFe &plano, ResultadoNFe *resultado)
         return valor;
     };
 
-    CachedView &due = *dm.cdsProcesso_DUE;
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
+    CachedView &due = *visoesDue(dm).cdsProcesso_DUE;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     CachedView *topo = due.root();
     topo->beginBatch();
     std::optional<TDM::SequenciaChaves> sequencia(std::in_place, dm);
@@ -337,13 +338,13 @@ void aplicarPlanoNFe(TDM &dm, PlanoNFe &plano, ResultadoNFe *resultado)
                     v.post();
                 }
             };
-            filhos(*dm.cdsProcesso_DUE_Item_Atributo, novo.atributos);
-            filhos(*dm.cdsProcesso_DUE_Item_Drawback, novo.drawbacks);
-            filhos(*dm.cdsProcesso_DUE_Item_NF_Ref, novo.nfRefs);
+            filhos(*visoesDue(dm).cdsProcesso_DUE_Item_Atributo, novo.atributos);
+            filhos(*visoesDue(dm).cdsProcesso_DUE_Item_Drawback, novo.drawbacks);
+            filhos(*visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref, novo.nfRefs);
             if (!novo.nfRefs.isEmpty())
                 totalizarNfRef(dm);
         }
-        CachedView &nfRef = *dm.cdsProcesso_DUE_Item_NF_Ref;
+        CachedView &nfRef = *visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref;
         for (const AlteracaoNfRef &a : std::as_const(plano.alteracoesNfRef)) {
             if (!localizarItem(dm, a.codDueItem) || !nfRef.locate(QStringLiteral("COD_DUE_ITEM_NF_REF"), a.codNfRef))
                 throw db::DbError(QStringLiteral("Item %1: a NF referenciada %2 não está mais na DU-E.")
@@ -365,8 +366,8 @@ void aplicarPlanoNFe(TDM &dm, PlanoNFe &plano, ResultadoNFe *resultado)
         }
     } catch (...) {
         // Nothing of a half-applied plan stays behind.
-        for (CachedView *v : {dm.cdsProcesso_DUE_Item_NF_Ref, dm.cdsProcesso_DUE_Item_Drawback,
-                              dm.cdsProcesso_DUE_Item_Atributo, &item, &due})
+        for (CachedView *v : {visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref, visoesDue(dm).cdsProcesso_DUE_Item_Drawback,
+                              visoesDue(dm).cdsProcesso_DUE_Item_Atributo, &item, &due})
             if (v->state() == State::Editing || v->state() == State::Inserting)
                 v->cancel();
         sequencia.reset();
@@ -415,8 +416,8 @@ ResultadoNFe importarChaveNFe(ContextoNFe &ctx, const QString &chaveDigitada, co
     Ambiente a(ctx, {}, 0);
     ResultadoNFe feito =
         concluir(ctx, planejarChaveNFe(chave, resposta, retratoDueNFe(ctx.dm), cadastrosNFe(ctx.dm), a.ambiente));
-    if (feito.gravado && !ctx.dm.cdsProcesso_DUE_Item->isEmpty())
-        ctx.dm.cdsProcesso_DUE_Item->first();
+    if (feito.gravado && !visoesDue(ctx.dm).cdsProcesso_DUE_Item->isEmpty())
+        visoesDue(ctx.dm).cdsProcesso_DUE_Item->first();
     return feito;
 }
 
@@ -446,7 +447,7 @@ ResultadoNFe importarXmlNFeReferenciada(ContextoNFe &ctx, const QStringList &arq
 
 ResultadoNFe incluirNFFormularioReferenciada(ContextoNFe &ctx)
 {
-    if (!temDue(ctx.dm) || ctx.dm.cdsProcesso_DUE_Item->isEmpty())
+    if (!temDue(ctx.dm) || visoesDue(ctx.dm).cdsProcesso_DUE_Item->isEmpty())
         return {};
     Ambiente a(ctx, {}, 0);
     return concluir(ctx, planejarNFRefFormulario(retratoDueNFe(ctx.dm), cadastrosNFe(ctx.dm), a.ambiente));

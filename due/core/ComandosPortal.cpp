@@ -5,6 +5,7 @@
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/secrets/Cofre.h"
+#include "due/core/VisoesDue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,7 +160,7 @@ bool processoAberto(const TDM &dm)
 
 bool temDue(const TDM &dm)
 {
-    return processoAberto(dm) && dm.cdsProcesso_DUE->isOpen() && !dm.cdsProcesso_DUE->isEmpty();
+    return processoAberto(dm) && visoesDue(dm).cdsProcesso_DUE->isOpen() && !visoesDue(dm).cdsProcesso_DUE->isEmpty();
 }
 
 QString pastaXml(const TDM &dm)
@@ -272,7 +273,7 @@ void executarModExterno(ContextoPortal &ctx)
 // front of the user so they are not lost.
 void gravarRegistro(ContextoPortal &ctx, const RespostaRegistro &reg, const QString &data, ResultadoPortal &r)
 {
-    CachedView &due = *ctx.dm.cdsProcesso_DUE;
+    CachedView &due = *visoesDue(ctx.dm).cdsProcesso_DUE;
     const QString numeros = QStringLiteral("DUE: ") + reg.due + QStringLiteral("\r\nRUC: ") + reg.ruc
                             + QStringLiteral("\r\nChave de Acesso: ") + reg.chaveDeAcesso + QStringLiteral("\r\nData: ") + data;
     try {
@@ -488,7 +489,7 @@ ResultadoPortal retificarDue(ContextoPortal &ctx, const RetratoDue &due)
         r.painel = linhasPainel(xml.problemas);
         return r;
     }
-    const QString regDue = ctx.dm.cdsProcesso_DUE->text(QStringLiteral("REG_DUE"));
+    const QString regDue = visoesDue(ctx.dm).cdsProcesso_DUE->text(QStringLiteral("REG_DUE"));
     const auto numero = numeroDueValido(regDue);
     if (!numero) {
         ctx.prompts.mensagem(Icone::Aviso, kAtencao,
@@ -531,7 +532,7 @@ ResultadoPortal retificarDue(ContextoPortal &ctx, const RetratoDue &due)
 ResultadoPortal consultarDue(ContextoPortal &ctx)
 {
     ResultadoPortal r;
-    CachedView &due = *ctx.dm.cdsProcesso_DUE;
+    CachedView &due = *visoesDue(ctx.dm).cdsProcesso_DUE;
     const QString regDue = temDue(ctx.dm) ? due.text(QStringLiteral("REG_DUE")) : QString();
     if (regDue.trimmed().isEmpty()) {
         ctx.prompts.mensagem(Icone::Aviso, kAtencao, QStringLiteral("Digite o número da DU-E na Capa!"));
@@ -570,8 +571,8 @@ ResultadoPortal consultarDue(ContextoPortal &ctx)
     gravarAcompanhamento(ctx.dm.conexao(), due.value(QStringLiteral("COD_PROCESSO")).toInt(),
                          due.value(QStringLiteral("COD_DUE")).toInt(), *a, ctx.dm.relogio());
     r.linhasGravadas = 1 + int(a->eventos.size());
-    ctx.dm.cdsProcesso_DUE_Acompanhamento->refresh();
-    ctx.dm.cdsProcesso_DUE_Evento->first();
+    visoesDue(ctx.dm).cdsProcesso_DUE_Acompanhamento->refresh();
+    visoesDue(ctx.dm).cdsProcesso_DUE_Evento->first();
     r.rotuloAcompanhamento = QStringLiteral("Consulta finalizada");
     r.ok = true;
     return r;
@@ -624,7 +625,7 @@ int proximaNfRef(const CachedView &nf, int atual)
 ResultadoPortal consultarNFeSefaz(ContextoPortal &ctx)
 {
     ResultadoPortal r;
-    CachedView &nf = *ctx.dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &nf = *visoesDue(ctx.dm).cdsProcesso_DUE_Item_NF_Ref;
     if (!nf.isOpen() || nf.isEmpty())
         return r;
     const bool todas = ctx.prompts.mensagem(Icone::Pergunta, kAtencao,
@@ -701,7 +702,7 @@ ResultadoPortal conferirCct(ContextoPortal &ctx, ComandoCct comando, const std::
         r.painel << QStringLiteral("Falha na autenticação no Portal Único: %1").arg(motivoAutenticacao(a));
         return r;
     }
-    CachedView &due = *ctx.dm.cdsProcesso_DUE;
+    CachedView &due = *visoesDue(ctx.dm).cdsProcesso_DUE;
     const QString unidade = due.text(QStringLiteral("UNIDADE_EMBARQUE"));
     const QString recinto = due.text(QStringLiteral("UNIDADE_EMBARQUE_RECINTO"));
     for (const ChaveCct &k : chaves) {
@@ -758,7 +759,7 @@ ResultadoPortal conferirCct(ContextoPortal &ctx, ComandoCct comando, const std::
 
 ResultadoPortal consultarCctItens(ContextoPortal &ctx)
 {
-    CachedView &item = *ctx.dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(ctx.dm).cdsProcesso_DUE_Item;
     if (!temDue(ctx.dm) || !item.isOpen() || item.isEmpty())
         return {};
     std::vector<ChaveCct> chaves;
@@ -772,10 +773,10 @@ ResultadoPortal consultarCctItens(ContextoPortal &ctx)
 
 ResultadoPortal consultarCctNfReferenciada(ContextoPortal &ctx)
 {
-    CachedView &nf = *ctx.dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &nf = *visoesDue(ctx.dm).cdsProcesso_DUE_Item_NF_Ref;
     if (!temDue(ctx.dm) || !nf.isOpen() || nf.isEmpty())
         return {};
-    const QString item = ctx.dm.cdsProcesso_DUE_Item->text(QStringLiteral("COD_DUE_ITEM"));
+    const QString item = visoesDue(ctx.dm).cdsProcesso_DUE_Item->text(QStringLiteral("COD_DUE_ITEM"));
     std::vector<ChaveCct> chaves;
     const int chave = nf.fieldIndex(QStringLiteral("CHAVE"));
     const int qtde = nf.fieldIndex(QStringLiteral("QTDE_MED_ESTATISTICA"));
@@ -787,8 +788,8 @@ ResultadoPortal consultarCctNfReferenciada(ContextoPortal &ctx)
 
 ResultadoPortal consultarCctTodasNfReferenciadas(ContextoPortal &ctx)
 {
-    CachedView &item = *ctx.dm.cdsProcesso_DUE_Item;
-    CachedView &nf = *ctx.dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &item = *visoesDue(ctx.dm).cdsProcesso_DUE_Item;
+    CachedView &nf = *visoesDue(ctx.dm).cdsProcesso_DUE_Item_NF_Ref;
     if (!temDue(ctx.dm) || !item.isOpen() || item.isEmpty())
         return {};
     std::vector<ChaveCct> chaves;

@@ -8,6 +8,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -250,13 +251,13 @@ ControladorDue::ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar,
     // Recinto and enquadramento codes typed into the DU-E are checked
     // against their tables when the row is saved.
     TDM *dmp = &m_dm;
-    verificarAoGravar(*m_dm.cdsProcesso_DUE, [dmp](CachedView &v) {
+    verificarAoGravar(*visoesDue(m_dm).cdsProcesso_DUE, [dmp](CachedView &v) {
         verificarCodigos(v, *dmp->cdsRecinto,
                          {{u"UNIDADE_DESPACHO_RECINTO"_s, u"Recinto de despacho"_s},
                           {u"UNIDADE_EMBARQUE_RECINTO"_s, u"Recinto de embarque"_s}},
                          u"recintos"_s);
     });
-    for (CachedView *v : {m_dm.cdsProcesso_DUE_Capa_Item, m_dm.cdsProcesso_DUE_Item})
+    for (CachedView *v : {visoesDue(m_dm).cdsProcesso_DUE_Capa_Item, visoesDue(m_dm).cdsProcesso_DUE_Item})
         verificarAoGravar(*v, [dmp](CachedView &x) {
             verificarCodigos(x, *dmp->cdsEnquadramento,
                              {{u"ENQUADRAMENTO_1"_s, u"Enquadramento 1"_s},
@@ -270,7 +271,7 @@ ControladorDue::ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar,
 ControladorDue::~ControladorDue()
 {
     try {
-        m_dm.cdsProcesso_DUE->clearFilter();
+        visoesDue(m_dm).cdsProcesso_DUE->clearFilter();
         m_dm.cdsProcesso->clearFilter();
         if (!m_dm.cdsProcesso->isOpen()) {
             m_dm.cdsProcesso->clearParams();
@@ -283,17 +284,17 @@ ControladorDue::~ControladorDue()
 
 CachedView &ControladorDue::due() const
 {
-    return *m_dm.cdsProcesso_DUE;
+    return *visoesDue(m_dm).cdsProcesso_DUE;
 }
 
 CachedView &ControladorDue::capaItem() const
 {
-    return *m_dm.cdsProcesso_DUE_Capa_Item;
+    return *visoesDue(m_dm).cdsProcesso_DUE_Capa_Item;
 }
 
 CachedView &ControladorDue::item() const
 {
-    return *m_dm.cdsProcesso_DUE_Item;
+    return *visoesDue(m_dm).cdsProcesso_DUE_Item;
 }
 
 CachedView &ControladorDue::visaoPainel(Painel painel) const
@@ -419,7 +420,7 @@ void ControladorDue::inserirDue()
     d.append();
 
     // The templates of the process's client, else those of client 0.
-    CachedView &padrao = *m_dm.cdsPadrao_DUE;
+    CachedView &padrao = *visoesDue(m_dm).cdsPadrao_DUE;
     auto lerPadroes = [&](const QVariant &cliente) {
         padrao.close();
         padrao.clearParams();
@@ -705,7 +706,7 @@ void ControladorDue::incluirAtributo()
     if (linha < 0)
         return;
 
-    CachedView &atr = *m_dm.cdsProcesso_DUE_Item_Atributo;
+    CachedView &atr = *visoesDue(m_dm).cdsProcesso_DUE_Item_Atributo;
     if (atr.isEmpty())
         atr.append();
     else if (m_prompts.mensagem(Icone::Pergunta, u"Atenção"_s, u"Deseja incluir um novo atributo no item?"_s,
@@ -731,7 +732,7 @@ void ControladorDue::incluirAtributo()
 void ControladorDue::alterarAtributo()
 {
     CachedView &it = item();
-    CachedView &atr = *m_dm.cdsProcesso_DUE_Item_Atributo;
+    CachedView &atr = *visoesDue(m_dm).cdsProcesso_DUE_Item_Atributo;
     if (!carregado() || !it.isOpen() || it.isEmpty() || atr.isEmpty())
         return;
     if (it.state() == State::Browsing)
@@ -751,7 +752,7 @@ void ControladorDue::alterarAtributo()
 
 void ControladorDue::excluirAtributo()
 {
-    CachedView &atr = *m_dm.cdsProcesso_DUE_Item_Atributo;
+    CachedView &atr = *visoesDue(m_dm).cdsProcesso_DUE_Item_Atributo;
     if (!carregado() || !atr.isOpen() || atr.isEmpty())
         return;
     if (atr.state() == State::Inserting)

@@ -10,6 +10,7 @@
 #include "platform/io/Csv.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <deque>
 #include <QDir>
@@ -124,7 +125,7 @@ constexpr int kColunaDrawback = 28; // a non-empty cell adds a drawback row
 struct LayoutSubRegistro {
     QString titulo;
     QString lista; // the columns as the confirmation lists them
-    CachedView *TDM::*visao; // null: the item itself is edited
+    CachedView *VisoesDue::*visao; // null: the item itself is edited
     QVector<ColunaCsv> colunas;
 };
 
@@ -322,10 +323,10 @@ bool editando(const CachedView *v)
 // being edited.
 bool podeImportar(TDM &dm, const CachedView *linhas = nullptr)
 {
-    const CachedView *due = dm.cdsProcesso_DUE;
+    const CachedView *due = visoesDue(dm).cdsProcesso_DUE;
     if (!due || !due->isOpen() || due->isEmpty())
         return false;
-    return !editando(dm.cdsProcesso_DUE_Item) && !editando(linhas);
+    return !editando(visoesDue(dm).cdsProcesso_DUE_Item) && !editando(linhas);
 }
 
 QString escolherArquivo(Prompts &prompts, DialogoCsv &dialogo, const QString *filtro)
@@ -661,8 +662,8 @@ JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const
 {
     JanelaCsv j;
     j.novoItem = [&dm, &prompts] {
-        CachedView &capa = *dm.cdsProcesso_DUE_Capa_Item;
-        CachedView &item = *dm.cdsProcesso_DUE_Item;
+        CachedView &capa = *visoesDue(dm).cdsProcesso_DUE_Capa_Item;
+        CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
         if (capa.isEmpty()) {
             if (prompts.perguntar(QStringLiteral("Não existe uma capa padrão para os itens, deseja cadastrar agora?"),
                                   kAtencao))
@@ -679,7 +680,7 @@ JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const
                 item.setValue(s(campo), v);
         }
     };
-    j.gravarItem = [&dm] { dm.cdsProcesso_DUE_Item->post(); };
+    j.gravarItem = [&dm] { visoesDue(dm).cdsProcesso_DUE_Item->post(); };
     j.pesquisar = std::move(pesquisar);
     return j;
 }
@@ -687,8 +688,8 @@ JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const
 ResultadoCsv importarCsvItens(TDM &dm, Prompts &prompts, const JanelaCsv &janela, DialogoCsv &dialogo)
 {
     ResultadoCsv resultado;
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
-    CachedView &drawback = *dm.cdsProcesso_DUE_Item_Drawback;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    CachedView &drawback = *visoesDue(dm).cdsProcesso_DUE_Item_Drawback;
     if (!podeImportar(dm))
         return resultado;
     if (!prompts.perguntar(textoConfirmacaoItens(), kAtencao, false))
@@ -698,7 +699,7 @@ ResultadoCsv importarCsvItens(TDM &dm, Prompts &prompts, const JanelaCsv &janela
                           kAtencao, false);
     bool dadosCapa = false, copiarCodigo = false;
     if (incluir) {
-        if (!dm.cdsProcesso_DUE_Capa_Item->isEmpty())
+        if (!visoesDue(dm).cdsProcesso_DUE_Capa_Item->isEmpty())
             dadosCapa = prompts.perguntar(
                 QStringLiteral("Deseja utilizar os dados da capa e ignorar os dados da planilha?"), kAtencao);
         copiarCodigo = prompts.perguntar(QStringLiteral("Deseja copiar o código do produto para a descrição?"), kAtencao);
@@ -796,7 +797,7 @@ ResultadoCsv importarCsvItens(TDM &dm, Prompts &prompts, const JanelaCsv &janela
 ResultadoCsv importarCsvPeso(TDM &dm, Prompts &prompts, DialogoCsv &dialogo)
 {
     ResultadoCsv resultado;
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     if (!podeImportar(dm))
         return resultado;
     if (!prompts.perguntar(textoConfirmacaoPeso(), kAtencao, false))
@@ -846,8 +847,8 @@ ResultadoCsv importarCsvSubRegistro(SubRegistroCsv tipo, TDM &dm, Prompts &promp
 {
     ResultadoCsv resultado;
     const LayoutSubRegistro &layout = layoutSubRegistro(tipo);
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
-    CachedView *linhas = layout.visao ? dm.*layout.visao : nullptr;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    CachedView *linhas = layout.visao ? visoesDue(dm).*layout.visao : nullptr;
     if (!podeImportar(dm, linhas))
         return resultado;
     if (!prompts.perguntar(textoConfirmacaoSubRegistro(tipo), kAtencao, false))
@@ -894,7 +895,7 @@ ResultadoCsv importarCsvSubRegistro(SubRegistroCsv tipo, TDM &dm, Prompts &promp
 
 QByteArray conteudoCsvNfRef(TDM &dm)
 {
-    CachedView &nf = *dm.cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &nf = *visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref;
     QStringList linhas{QStringLiteral(
         "ITEM NF REF;ITEM;CHAVE;QTDE ESTATISTICA;NCM;CFOP;UNIDADE TRIB.;QTDE TRIBUTAÇÃO;PAIS IMPORTADOR")};
     static const char *const campos[] = {"COD_DUE_ITEM_NF_REF", "ITEM", "CHAVE", "QTDE_MED_ESTATISTICA", "NCM",
@@ -918,7 +919,7 @@ QByteArray conteudoCsvNfRef(TDM &dm)
 bool exportarCsvNfRef(TDM &dm, Prompts &prompts, const Clock &relogio,
                       const std::function<void(const QString &pasta)> &abrirPasta)
 {
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     if (!item.isOpen() || item.isEmpty())
         return false;
     QString pasta;

@@ -4,6 +4,7 @@
 #include "due/core/LeituraDue.h"
 #include "due/core/XmlDue.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +20,14 @@ using State = db::CachedView::State;
 // and the tree is written back.
 void gravarArvore(TDM &dm)
 {
-    for (db::CachedView *v : {dm.cdsProcesso_DUE, dm.cdsProcesso_DUE_Capa_Item, dm.cdsProcesso_DUE_Item}) {
+    for (db::CachedView *v : {visoesDue(dm).cdsProcesso_DUE, visoesDue(dm).cdsProcesso_DUE_Capa_Item, visoesDue(dm).cdsProcesso_DUE_Item}) {
         if (v && (v->state() == State::Editing || v->state() == State::Inserting))
             v->post();
     }
-    for (db::CachedView *v : {dm.cdsProcesso_DUE_Item_NF_Ref, dm.cdsProcesso_DUE_Item_NF_Compl,
-                              dm.cdsProcesso_DUE_Item_Drawback, dm.cdsProcesso_DUE_Item_LPCO,
-                              dm.cdsProcesso_DUE_Item_Doc_Imp, dm.cdsProcesso_DUE_Item_Doc_Exp,
-                              dm.cdsProcesso_DUE_Item_Exp_Temp, dm.cdsProcesso_DUE_Item_Atributo}) {
+    for (db::CachedView *v : {visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref, visoesDue(dm).cdsProcesso_DUE_Item_NF_Compl,
+                              visoesDue(dm).cdsProcesso_DUE_Item_Drawback, visoesDue(dm).cdsProcesso_DUE_Item_LPCO,
+                              visoesDue(dm).cdsProcesso_DUE_Item_Doc_Imp, visoesDue(dm).cdsProcesso_DUE_Item_Doc_Exp,
+                              visoesDue(dm).cdsProcesso_DUE_Item_Exp_Temp, visoesDue(dm).cdsProcesso_DUE_Item_Atributo}) {
         if (v && (v->state() == State::Editing || v->state() == State::Inserting))
             v->post();
     }
@@ -39,7 +40,7 @@ void gravarArvore(TDM &dm)
 GeracaoXml GerarXML(TDM &dm, Prompts &prompts, bool salvarXml, const AcoesGeracaoXml &acoes)
 {
     GeracaoXml r;
-    db::CachedView &due = *dm.cdsProcesso_DUE;
+    db::CachedView &due = *visoesDue(dm).cdsProcesso_DUE;
     const bool temDue = dm.cdsProcesso->isOpen() && !dm.cdsProcesso->isEmpty() && due.isOpen() && !due.isEmpty();
     if (!temDue) {
         prompts.mensagem(Icone::Erro, QStringLiteral("Atenção"), kAvisoFaltando);

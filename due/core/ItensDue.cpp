@@ -6,6 +6,7 @@
 #include "due/core/PercursoItens.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ namespace {
 const QString kCodItem = QStringLiteral("COD_DUE_ITEM");
 const QString kAtencao = QStringLiteral("Atenção");
 
-CachedView &itens(ContextoItensDue &c) { return *c.dm.cdsProcesso_DUE_Item; }
+CachedView &itens(ContextoItensDue &c) { return *visoesDue(c.dm).cdsProcesso_DUE_Item; }
 
 // A progress window for long loops; none for a few items. Cancelling stops
 // the loop after the item in hand, and what was done is kept.
@@ -184,8 +185,8 @@ bool completoDrawback(ContextoItensDue &c, const SelecaoItens &selecao)
         respostas << d;
     }
 
-    const QString cnpjDeclarante = c.dm.cdsProcesso_DUE->text(QStringLiteral("DECLARANTE_CNPJ"));
-    CachedView &drawback = *c.dm.cdsProcesso_DUE_Item_Drawback;
+    const QString cnpjDeclarante = visoesDue(c.dm).cdsProcesso_DUE->text(QStringLiteral("DECLARANTE_CNPJ"));
+    CachedView &drawback = *visoesDue(c.dm).cdsProcesso_DUE_Item_Drawback;
     bool mudou = false;
     paraCadaSelecionado(c, selecao, [&](CachedView &it) {
         const QString ncm = it.text(QStringLiteral("NFE_NCM")).trimmed();
@@ -233,7 +234,7 @@ bool completoDocumento(ContextoItensDue &c, const SelecaoItens &selecao, bool ex
     const QStringList respostas = {r1->at(0), r1->at(1), qtde->texto, r2->at(0), r2->at(1), r2->at(2)};
     const QStringList *r = &respostas;
     const bool apagar = r->at(5) == QStringLiteral("Sim");
-    CachedView &docs = exportacao ? *c.dm.cdsProcesso_DUE_Item_Doc_Exp : *c.dm.cdsProcesso_DUE_Item_Doc_Imp;
+    CachedView &docs = exportacao ? *visoesDue(c.dm).cdsProcesso_DUE_Item_Doc_Exp : *visoesDue(c.dm).cdsProcesso_DUE_Item_Doc_Imp;
     bool mudou = false;
     paraCadaSelecionado(c, selecao, [&](CachedView &it) {
         if (apagar)
@@ -315,7 +316,7 @@ bool removerChaveNFe(ContextoItensDue &c)
 bool removerAtributos(ContextoItensDue &c)
 {
     int apagadas = 0;
-    paraCadaItem(c, [&](CachedView &) { apagadas += apagarTodas(*c.dm.cdsProcesso_DUE_Item_Atributo); });
+    paraCadaItem(c, [&](CachedView &) { apagadas += apagarTodas(*visoesDue(c.dm).cdsProcesso_DUE_Item_Atributo); });
     return apagadas > 0;
 }
 
@@ -336,7 +337,7 @@ bool refazerCapaItem(ContextoItensDue &c, const SelecaoItens &selecao)
                                          "PRIORIDADE_CARGA", "PRIORIDADE_CARGA_DATA", "PRIORIDADE_CARGA_DESC",
                                          "CONDICAO_VENDA", "COMISSAO_AGENTE_PERCENTUAL", "TIPO_DECLARACAO",
                                          "PAIS_DESTINO"};
-    const CachedView &capa = *c.dm.cdsProcesso_DUE_Capa_Item;
+    const CachedView &capa = *visoesDue(c.dm).cdsProcesso_DUE_Capa_Item;
     QList<QPair<QString, QVariant>> valores;
     for (const char *nome : campos) {
         const QString campo = QString::fromLatin1(nome);
@@ -451,7 +452,7 @@ bool preencherCompleto(ContextoItensDue &c, due::SubRegistroDue tipo, const Sele
         if (!r)
             return false;
         paraCadaSelecionado(c, selecao, [&](CachedView &) {
-            novaLinha(*c.dm.cdsProcesso_DUE_Item_Exp_Temp, {{QStringLiteral("DIAS"), r->at(0)}, {QStringLiteral("DOSSIE"), r->at(1)}});
+            novaLinha(*visoesDue(c.dm).cdsProcesso_DUE_Item_Exp_Temp, {{QStringLiteral("DIAS"), r->at(0)}, {QStringLiteral("DOSSIE"), r->at(1)}});
         });
         return true;
     }
@@ -471,7 +472,7 @@ bool preencherCompleto(ContextoItensDue &c, due::SubRegistroDue tipo, const Sele
         const std::optional<QString> r = c.prompts.entrada(QStringLiteral("LPCO"), QStringLiteral("Informe o número LPCO: "));
         if (!r)
             return false;
-        paraCadaSelecionado(c, selecao, [&](CachedView &) { novaLinha(*c.dm.cdsProcesso_DUE_Item_LPCO, {{QStringLiteral("LPCO"), *r}}); });
+        paraCadaSelecionado(c, selecao, [&](CachedView &) { novaLinha(*visoesDue(c.dm).cdsProcesso_DUE_Item_LPCO, {{QStringLiteral("LPCO"), *r}}); });
         return true;
     }
     case due::SubRegistroDue::NfComplementar:

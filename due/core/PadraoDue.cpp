@@ -4,6 +4,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/db/Filter.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 namespace vestra {
 
@@ -44,7 +45,7 @@ ControladorPadraoDue::~ControladorPadraoDue()
 
 CachedView &ControladorPadraoDue::padrao() const
 {
-    return *m_dm.cdsPadrao_DUE;
+    return *visoesDue(m_dm).cdsPadrao_DUE;
 }
 
 void ControladorPadraoDue::reabrir(const QString &referencia)

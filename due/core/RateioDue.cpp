@@ -4,6 +4,7 @@
 #include "due/core/PercursoItens.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <stdexcept>
 
@@ -97,7 +98,7 @@ bool ratear(ContextoItensDue &c, const Rateio &r, const SelecaoItens &selecao)
 {
     if (selecao.isEmpty())
         return false;
-    CachedView &item = *c.dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(c.dm).cdsProcesso_DUE_Item;
     SemFiltro semFiltro(item);
     const QHash<int, int> linhas = linhaPorItem(item);
     QVector<int> linhasSel;
@@ -130,7 +131,7 @@ bool ratear(ContextoItensDue &c, const Rateio &r, const SelecaoItens &selecao)
         if (!escolhidas.contains(l))
             outros << numero(item.value(l, fParte));
 
-    const double total = numero(c.dm.cdsProcesso_DUE->value(r.totalCapa));
+    const double total = numero(visoesDue(c.dm).cdsProcesso_DUE->value(r.totalCapa));
     const ResultadoRateio res = calcularRateio(r, total, entrada, outros);
     if (res.semBase) {
         c.prompts.avisar(kSemBaseRateio);

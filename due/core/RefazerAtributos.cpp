@@ -5,6 +5,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/db/Filter.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 namespace vestra {
 
@@ -46,8 +47,8 @@ bool itemTem(const CachedView &atr, const QString &codAtt, const QString &atribu
 // value; false when the item holds that attribute already.
 bool adicionar(TDM &dm, const CachedView &lista, int linha, const QString &atributo)
 {
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
-    CachedView &atr = *dm.cdsProcesso_DUE_Item_Atributo;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    CachedView &atr = *visoesDue(dm).cdsProcesso_DUE_Item_Atributo;
     const QString codAtt = aparado(valorEm(lista, linha, u"COD_ATT"_s));
     if (itemTem(atr, codAtt, atributo))
         return false;
@@ -69,7 +70,7 @@ bool adicionar(TDM &dm, const CachedView &lista, int linha, const QString &atrib
 
 int refazerAtributos(TDM &dm, Prompts &prompts, const Pesquisador &pesquisar, const QList<int> &itens)
 {
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     CachedView &lista = *dm.cdsNCM_Atributo;
     if (!item.isOpen() || item.isEmpty())
         return 0;

@@ -5,6 +5,7 @@
 #include "platform/io/Arquivo.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <QDir>
 
@@ -38,8 +39,8 @@ const QVector<ColunaSoma> &colunasSoma()
 
 QVector<LinhaSoma> somarItens(TDM &dm)
 {
-    const CachedView &item = *dm.cdsProcesso_DUE_Item;
-    const CachedView &due = *dm.cdsProcesso_DUE;
+    const CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
+    const CachedView &due = *visoesDue(dm).cdsProcesso_DUE;
     QVector<LinhaSoma> r;
     for (const ColunaSoma &c : colunasSoma()) {
         LinhaSoma l;
@@ -79,7 +80,7 @@ const QVector<AlteracaoSoma> &alteracoesSoma()
 
 bool alterarValorItem(TDM &dm, Prompts &prompts, const AlteracaoSoma &a)
 {
-    CachedView &item = *dm.cdsProcesso_DUE_Item;
+    CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     if (!item.currentRow())
         return false;
     // The difference as its box shows it.
@@ -118,7 +119,7 @@ bool alterarValorItem(TDM &dm, Prompts &prompts, const AlteracaoSoma &a)
 
 QStringList linhasCsvSoma(TDM &dm)
 {
-    const CachedView &item = *dm.cdsProcesso_DUE_Item;
+    const CachedView &item = *visoesDue(dm).cdsProcesso_DUE_Item;
     static const char *const colunas[] = {"VALOR_CV",        "VALOR_LE",       "VALOR_FRETE", "VALOR_SEGURO",
                                           "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_REAL",  "PESO_LIQUIDO"};
     QVector<int> campos{item.fieldIndex(QStringLiteral("ITEM"))};

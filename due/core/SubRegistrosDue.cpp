@@ -1,6 +1,7 @@
 #include "due/core/SubRegistrosDue.h"
 
 #include "app/core/TDM.h"
+#include "due/core/VisoesDue.h"
 
 namespace vestra::due {
 
@@ -74,28 +75,28 @@ QList<SubRegistroDef> montar()
 
     using S = SubRegistroDue;
     return {
-        {S::Drawback, &TDM::cdsProcesso_DUE_Item_Drawback, QStringLiteral("Drawback"), QStringLiteral("Drawback"),
+        {S::Drawback, &VisoesDue::cdsProcesso_DUE_Item_Drawback, QStringLiteral("Drawback"), QStringLiteral("Drawback"),
          QStringLiteral("Drawback"), drawback, grade(drawback), QStringLiteral("Deseja excluir o registro do drawback?"),
          false,
          QStringLiteral("Cód. Produto/Numero do Item, Tipo, CNPJ, NCM, Ato concessório, Item do Ato, Valor C/ Cob, "
                         "Valor S/ Cob, Quantidade.")},
-        {S::DocExportacao, &TDM::cdsProcesso_DUE_Item_Doc_Exp, QStringLiteral("DocExp"), QStringLiteral("Docs. Exp"),
+        {S::DocExportacao, &VisoesDue::cdsProcesso_DUE_Item_Doc_Exp, QStringLiteral("DocExp"), QStringLiteral("Docs. Exp"),
          QStringLiteral("Doc. Exportação"), documentos, grade(documentos), excluir, false, listaDocumentos},
-        {S::DocImportacao, &TDM::cdsProcesso_DUE_Item_Doc_Imp, QStringLiteral("DocImp"), QStringLiteral("Docs. Imp"),
+        {S::DocImportacao, &VisoesDue::cdsProcesso_DUE_Item_Doc_Imp, QStringLiteral("DocImp"), QStringLiteral("Docs. Imp"),
          QStringLiteral("Doc. Importação"), documentos, grade(documentos), excluir, false, listaDocumentos},
-        {S::ExportacaoTemporaria, &TDM::cdsProcesso_DUE_Item_Exp_Temp, QStringLiteral("ExpTemp"),
+        {S::ExportacaoTemporaria, &VisoesDue::cdsProcesso_DUE_Item_Exp_Temp, QStringLiteral("ExpTemp"),
          QStringLiteral("Exp. Temporária"), QStringLiteral("Exportação Temporária"), expTemp, grade(expTemp), excluir,
          false, QStringLiteral("Cód. Produto/Numero do Item, Dias, Dossiê.")},
         {S::Justificativa, nullptr, QStringLiteral("Justificativa"), QStringLiteral("Justificativa"),
          QStringLiteral("Justificativa"), {texto("JUSTIFICATIVA", "Justificativa")}, {}, QString(), false,
          QStringLiteral("Cód. Produto/Numero do Item, Justificativa.")},
-        {S::Lpco, &TDM::cdsProcesso_DUE_Item_LPCO, QStringLiteral("LPCO"), QStringLiteral("LPCO"), QStringLiteral("LPCO"),
+        {S::Lpco, &VisoesDue::cdsProcesso_DUE_Item_LPCO, QStringLiteral("LPCO"), QStringLiteral("LPCO"), QStringLiteral("LPCO"),
          lpco, grade(lpco), excluir, false, QStringLiteral("Cód. Produto/Numero do Item, LPCO.")},
-        {S::NfComplementar, &TDM::cdsProcesso_DUE_Item_NF_Compl, QStringLiteral("NFCompl"), QStringLiteral("NF Compl."),
+        {S::NfComplementar, &VisoesDue::cdsProcesso_DUE_Item_NF_Compl, QStringLiteral("NFCompl"), QStringLiteral("NF Compl."),
          QStringLiteral("NF Complementar"), nfCompl, grade(nfCompl),
          QStringLiteral("Deseja excluir o registro da NF Complementar?"), true,
          QStringLiteral("Cód. Produto/Numero do Item, Item, ChaveNFe.")},
-        {S::NfReferenciada, &TDM::cdsProcesso_DUE_Item_NF_Ref, QStringLiteral("NFRef"), QStringLiteral("NF Referenciada"),
+        {S::NfReferenciada, &VisoesDue::cdsProcesso_DUE_Item_NF_Ref, QStringLiteral("NFRef"), QStringLiteral("NF Referenciada"),
          QStringLiteral("NF Referenciada"), nfRef,
          grade(nfRef, {{QStringLiteral("NCM"), QStringLiteral("NCM")},
                        {QStringLiteral("CFOP"), QStringLiteral("CFOP")},
@@ -126,7 +127,7 @@ const QList<SubRegistroDue> &subRegistrosDue()
 db::CachedView *visaoSubRegistro(TDM &dm, SubRegistroDue tipo)
 {
     const SubRegistroDef &d = subRegistroDue(tipo);
-    return d.visao ? dm.*d.visao : nullptr;
+    return d.visao ? visoesDue(dm).*d.visao : nullptr;
 }
 
 } // namespace vestra::due

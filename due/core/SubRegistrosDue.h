@@ -7,6 +7,8 @@
 // The window's controller, the window, the item commands and the CSV import
 // all read these descriptions; none of them lists the columns again.
 
+#include "due/core/VisoesDue.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -55,7 +57,7 @@ struct SubRegistroDef {
     SubRegistroDue tipo;
     // The view of the rows; null when the sub-record is a column of the item
     // itself (the justification).
-    db::CachedView *TDM::*visao = nullptr;
+    db::CachedView *VisoesDue::*visao = nullptr;
     QString prefixo; // object names of the panel's widgets: "Drawback", "DocExp", ...
     QString aba;     // the item's sub-tab: "Docs. Exp"
     QString titulo;  // the sub-menu of "Outras opções": "Doc. Exportação"

@@ -83,40 +83,40 @@ void criarVisoesDue(TDM &dm)
     // The tree below the process follows the process view, so it is read for
     // the processes that view opens; each level holds the children of its
     // parent's current row, in key order.
-    dm.cdsProcesso_DUE = nivel("PROCESSO_DUE", dm.cdsProcesso, "sqlProcesso_DUE",
+    visoesDue(dm).cdsProcesso_DUE = nivel("PROCESSO_DUE", dm.cdsProcesso, "sqlProcesso_DUE",
                                {{s("COD_PROCESSO"), s("COD_PROCESSO")}}, "COD_DUE");
-    CachedView *due = dm.cdsProcesso_DUE;
-    dm.cdsProcesso_DUE_Item = nivel("PROCESSO_DUE_ITEM", due, "sqlProcesso_DUE_Item", daDue, "COD_DUE_ITEM");
-    CachedView *item = dm.cdsProcesso_DUE_Item;
-    dm.cdsProcesso_DUE_Capa_Item =
+    CachedView *due = visoesDue(dm).cdsProcesso_DUE;
+    visoesDue(dm).cdsProcesso_DUE_Item = nivel("PROCESSO_DUE_ITEM", due, "sqlProcesso_DUE_Item", daDue, "COD_DUE_ITEM");
+    CachedView *item = visoesDue(dm).cdsProcesso_DUE_Item;
+    visoesDue(dm).cdsProcesso_DUE_Capa_Item =
         nivel("PROCESSO_DUE_CAPA_ITEM", due, "sqlProcesso_DUE_Capa_Item", daDue, "COD_DUE_CAPA_ITEM");
-    dm.cdsProcesso_DUE_Item_NF_Ref =
+    visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref =
         nivel("PROCESSO_DUE_ITEM_NF_REF", item, "sqlProcesso_DUE_Item_NF_Ref", doItem, "COD_DUE_ITEM_NF_REF");
-    dm.cdsProcesso_DUE_Item_NF_Compl =
+    visoesDue(dm).cdsProcesso_DUE_Item_NF_Compl =
         nivel("PROCESSO_DUE_ITEM_NF_COMPL", item, "sqlProcesso_DUE_Item_NF_Compl", doItem, "COD_DUE_ITEM_NF_COMPL");
-    dm.cdsProcesso_DUE_Item_Drawback =
+    visoesDue(dm).cdsProcesso_DUE_Item_Drawback =
         nivel("PROCESSO_DUE_ITEM_DRAWBACK", item, "sqlProcesso_DUE_Item_Drawback", doItem, "COD_DRAWBACK");
-    dm.cdsProcesso_DUE_Item_LPCO = nivel("PROCESSO_DUE_ITEM_LPCO", item, "sqlProcesso_DUE_Item_LPCO", doItem, "COD_LPCO");
-    dm.cdsProcesso_DUE_Item_Doc_Imp =
+    visoesDue(dm).cdsProcesso_DUE_Item_LPCO = nivel("PROCESSO_DUE_ITEM_LPCO", item, "sqlProcesso_DUE_Item_LPCO", doItem, "COD_LPCO");
+    visoesDue(dm).cdsProcesso_DUE_Item_Doc_Imp =
         nivel("PROCESSO_DUE_ITEM_DOC_IMP", item, "sqlProcesso_DUE_Item_Doc_Imp", doItem, "COD_DOC_IMP");
-    dm.cdsProcesso_DUE_Item_Doc_Exp =
+    visoesDue(dm).cdsProcesso_DUE_Item_Doc_Exp =
         nivel("PROCESSO_DUE_ITEM_DOC_EXP", item, "sqlProcesso_DUE_Item_Doc_Exp", doItem, "COD_DOC_EXP");
-    dm.cdsProcesso_DUE_Item_Exp_Temp =
+    visoesDue(dm).cdsProcesso_DUE_Item_Exp_Temp =
         nivel("PROCESSO_DUE_ITEM_EXP_TEMP", item, "sqlProcesso_DUE_Item_Exp_Temp", doItem, "COD_EXP_TEMP");
-    dm.cdsProcesso_DUE_Item_Atributo =
+    visoesDue(dm).cdsProcesso_DUE_Item_Atributo =
         nivel("PROCESSO_DUE_ITEM_ATRIBUTO", item, "sqlProcesso_DUE_Item_Atributo", doItem, "COD_ITEM_ATRIBUTO");
-    dm.cdsProcesso_DUE_Acompanhamento =
+    visoesDue(dm).cdsProcesso_DUE_Acompanhamento =
         nivel("PROCESSO_DUE_ACOMPANHAMENTO", due, "sqlProcesso_DUE_Acompanhamento",
               {{s("PROCESSO"), s("COD_PROCESSO")}, {s("DUE"), s("COD_DUE")}}, "COD_ACOMPANHAMENTO");
-    dm.cdsProcesso_DUE_Evento =
-        nivel("PROCESSO_DUE_EVENTO", dm.cdsProcesso_DUE_Acompanhamento, "sqlProcesso_DUE_Evento",
+    visoesDue(dm).cdsProcesso_DUE_Evento =
+        nivel("PROCESSO_DUE_EVENTO", visoesDue(dm).cdsProcesso_DUE_Acompanhamento, "sqlProcesso_DUE_Evento",
               {{s("PROCESSO"), s("PROCESSO")}, {s("DUE"), s("DUE")}, {s("ACOMPANHAMENTO"), s("COD_ACOMPANHAMENTO")}},
               "COD_EVENTO");
 
     // The total is taken around the write up the tree (see totalNfRef), so
     // it takes the level's place rather than following it.
-    dm.cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
-    dm.cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
+    visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref->afterPost = &totalNfRef;
+    visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref->afterDelete = &totalNfRef;
 
     // The declarant's number: the exporter's CNPJ followed by its CPF, so an
     // exporter registered by CPF gets its number too.
@@ -143,42 +143,42 @@ void criarVisoesDue(TDM &dm)
     });
 
     // Templates, read by REFERENCIA or CLIENTE (parameters of the same names).
-    dm.cdsPadrao_DUE = dm.criarVisao(s("PADRAO_DUE"), s("select * from PADRAO_DUE where REFERENCIA = :REFERENCIA or "
+    visoesDue(dm).cdsPadrao_DUE = dm.criarVisao(s("PADRAO_DUE"), s("select * from PADRAO_DUE where REFERENCIA = :REFERENCIA or "
                                                          "CLIENTE = :CLIENTE order by COD_PADRAO_DUE"));
-    dm.carimbarAlteracao(dm.cdsPadrao_DUE);
-    dm.chaveAoGravarNovo(dm.cdsPadrao_DUE, s("COD_PADRAO_DUE"));
-    dm.cdsPadrao_DUE->onNewRecord.add(
+    dm.carimbarAlteracao(visoesDue(dm).cdsPadrao_DUE);
+    dm.chaveAoGravarNovo(visoesDue(dm).cdsPadrao_DUE, s("COD_PADRAO_DUE"));
+    visoesDue(dm).cdsPadrao_DUE->onNewRecord.add(
         [&dm](CachedView &v) { v.setValue(QStringLiteral("CRIACAO"), dm.relogio().stamp()); });
-    dm.gravarAoExcluir(dm.cdsPadrao_DUE);
+    dm.gravarAoExcluir(visoesDue(dm).cdsPadrao_DUE);
 
     // The DU-E code lists.
     const struct {
-        db::CachedView *TDM::*visao;
+        db::CachedView *VisoesDue::*visao;
         const char *tabela;
     } listas[] = {
-        {&TDM::cdsFormaExportacao, "TB_FORMA_EXPORTACAO"},
-        {&TDM::cdsSituacaoEspeciais, "TB_SITUACAO_ESPECIAL"},
-        {&TDM::cdsViaEspecialTransporte, "TB_VIA_ESPECIAL_TRANSPORTE"},
-        {&TDM::cdsPrioridadeCarga, "TB_PRIORIDADE_CARGA"},
-        {&TDM::cdsMotivoDispensaNF, "TB_MOTIVO_DISPENSA_NF"},
-        {&TDM::cdsOperacaoPosteriori, "TB_OPERACAO_POSTERIORI"},
-        {&TDM::cdsOperacaoEmbAntecipado, "TB_OPERACAO_EMB_ANTECIPADO"},
-        {&TDM::cdsOperacaoSitEspeciais, "TB_OPERACAO_SIT_ESPECIAIS"},
-        {&TDM::cdsTipoDocumentoFiscal, "TB_TIPO_DOCUMENTO_FISCAL"},
+        {&VisoesDue::cdsFormaExportacao, "TB_FORMA_EXPORTACAO"},
+        {&VisoesDue::cdsSituacaoEspeciais, "TB_SITUACAO_ESPECIAL"},
+        {&VisoesDue::cdsViaEspecialTransporte, "TB_VIA_ESPECIAL_TRANSPORTE"},
+        {&VisoesDue::cdsPrioridadeCarga, "TB_PRIORIDADE_CARGA"},
+        {&VisoesDue::cdsMotivoDispensaNF, "TB_MOTIVO_DISPENSA_NF"},
+        {&VisoesDue::cdsOperacaoPosteriori, "TB_OPERACAO_POSTERIORI"},
+        {&VisoesDue::cdsOperacaoEmbAntecipado, "TB_OPERACAO_EMB_ANTECIPADO"},
+        {&VisoesDue::cdsOperacaoSitEspeciais, "TB_OPERACAO_SIT_ESPECIAIS"},
+        {&VisoesDue::cdsTipoDocumentoFiscal, "TB_TIPO_DOCUMENTO_FISCAL"},
     };
     for (const auto &l : listas) {
         CachedView *v = dm.criarVisao(s(l.tabela), QStringLiteral("select * from ") + s(l.tabela));
         dm.gravarAoExcluir(v);
-        dm.*l.visao = v;
+        visoesDue(dm).*l.visao = v;
     }
 
     // Opened at start in the data module's order, each after the view it
     // follows there.
     dm.abrirNoInicioDepois(dm.cdsConfigUsuarios,
-                           {dm.cdsFormaExportacao, dm.cdsSituacaoEspeciais, dm.cdsViaEspecialTransporte,
-                            dm.cdsPrioridadeCarga, dm.cdsMotivoDispensaNF, dm.cdsOperacaoPosteriori,
-                            dm.cdsOperacaoEmbAntecipado, dm.cdsOperacaoSitEspeciais});
-    dm.abrirNoInicioDepois(dm.cdsNCM_Destaque, {dm.cdsTipoDocumentoFiscal});
+                           {visoesDue(dm).cdsFormaExportacao, visoesDue(dm).cdsSituacaoEspeciais, visoesDue(dm).cdsViaEspecialTransporte,
+                            visoesDue(dm).cdsPrioridadeCarga, visoesDue(dm).cdsMotivoDispensaNF, visoesDue(dm).cdsOperacaoPosteriori,
+                            visoesDue(dm).cdsOperacaoEmbAntecipado, visoesDue(dm).cdsOperacaoSitEspeciais});
+    dm.abrirNoInicioDepois(dm.cdsNCM_Destaque, {visoesDue(dm).cdsTipoDocumentoFiscal});
 }
 
 } // namespace vestra::due

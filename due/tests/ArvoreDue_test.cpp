@@ -3,6 +3,7 @@
 
 #include "app/core/TDM.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ protected:
 TEST_F(ArvoreDue, KeysAreCountedWithinTheirParent)
 {
     abrirProcesso(1);
-    CachedView &due = *dm->cdsProcesso_DUE;
+    CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
     EXPECT_EQ(novo(due, "COD_DUE"), 1);
     EXPECT_EQ(due.value("COD_PROCESSO").toInt(), 1);
 
@@ -73,9 +74,9 @@ TEST_F(ArvoreDue, KeysAreCountedWithinTheirParent)
 
     // Items of two DU-Es of one process, and events of two follow-up rows of
     // one DU-E, are numbered each from 1.
-    CachedView &item = *dm->cdsProcesso_DUE_Item;
-    CachedView &acomp = *dm->cdsProcesso_DUE_Acompanhamento;
-    CachedView &evento = *dm->cdsProcesso_DUE_Evento;
+    CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
+    CachedView &acomp = *visoesDue(*dm).cdsProcesso_DUE_Acompanhamento;
+    CachedView &evento = *visoesDue(*dm).cdsProcesso_DUE_Evento;
     for (int d = 0; d < 2; ++d) {
         due.setCurrentIndex(d);
         EXPECT_EQ(novo(item, "COD_DUE_ITEM"), 1);
@@ -117,8 +118,8 @@ TEST_F(ArvoreDue, KeysAreCountedWithinTheirParent)
 TEST_F(ArvoreDue, ItemsStoreTheirCommissionAndStamps)
 {
     abrirProcesso(1);
-    CachedView &due = *dm->cdsProcesso_DUE;
-    CachedView &item = *dm->cdsProcesso_DUE_Item;
+    CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
+    CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
     novo(due, "COD_DUE");
     const QString alteracaoDue = due.text("ALTERACAO");
 
@@ -167,7 +168,7 @@ TEST_F(ArvoreDue, ItemsStoreTheirCommissionAndStamps)
     // editing goes with it.
     due.edit();
     due.setValue("OBSERVACOES_GERAIS", QStringLiteral("Carga paletizada"));
-    novo(*dm->cdsProcesso_DUE_Item_LPCO, "COD_LPCO", {{"LPCO", QStringLiteral("E2100000001")}});
+    novo(*visoesDue(*dm).cdsProcesso_DUE_Item_LPCO, "COD_LPCO", {{"LPCO", QStringLiteral("E2100000001")}});
     EXPECT_EQ(due.state(), State::Browsing);
     EXPECT_EQ(scalar("select OBSERVACOES_GERAIS || '|' || ALTERACAO from PROCESSO_DUE").toString(),
               QStringLiteral("Carga paletizada|20261213094106"));
@@ -177,18 +178,18 @@ TEST_F(ArvoreDue, ItemsStoreTheirCommissionAndStamps)
 TEST_F(ArvoreDue, DeletedRowsTakeTheirChildrenWithThem)
 {
     abrirProcesso(1);
-    CachedView &due = *dm->cdsProcesso_DUE;
-    CachedView &item = *dm->cdsProcesso_DUE_Item;
-    CachedView &drawback = *dm->cdsProcesso_DUE_Item_Drawback;
-    CachedView &nfRef = *dm->cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
+    CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
+    CachedView &drawback = *visoesDue(*dm).cdsProcesso_DUE_Item_Drawback;
+    CachedView &nfRef = *visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref;
     novo(due, "COD_DUE");
     novo(item, "COD_DUE_ITEM");
     novo(item, "COD_DUE_ITEM");
     novo(drawback, "COD_DRAWBACK", {{"TIPO", QStringLiteral("AC")}});
     novo(nfRef, "COD_DUE_ITEM_NF_REF", {{"QTDE_MED_ESTATISTICA", 10.0}});
-    novo(*dm->cdsProcesso_DUE_Capa_Item, "COD_DUE_CAPA_ITEM");
-    novo(*dm->cdsProcesso_DUE_Acompanhamento, "COD_ACOMPANHAMENTO");
-    novo(*dm->cdsProcesso_DUE_Evento, "COD_EVENTO");
+    novo(*visoesDue(*dm).cdsProcesso_DUE_Capa_Item, "COD_DUE_CAPA_ITEM");
+    novo(*visoesDue(*dm).cdsProcesso_DUE_Acompanhamento, "COD_ACOMPANHAMENTO");
+    novo(*visoesDue(*dm).cdsProcesso_DUE_Evento, "COD_EVENTO");
 
     // Item 2 goes at once with its sub-records; the next item takes number 2
     // and starts empty, in the view and in the database.
@@ -229,9 +230,9 @@ TEST_F(ArvoreDue, DeletedRowsTakeTheirChildrenWithThem)
 TEST_F(ArvoreDue, AProcessIsReadWithOneStatementPerTableOfItsTree)
 {
     CachedView *const subRegistros[] = {
-        dm->cdsProcesso_DUE_Item_NF_Ref,  dm->cdsProcesso_DUE_Item_NF_Compl, dm->cdsProcesso_DUE_Item_Drawback,
-        dm->cdsProcesso_DUE_Item_LPCO,    dm->cdsProcesso_DUE_Item_Doc_Imp,  dm->cdsProcesso_DUE_Item_Doc_Exp,
-        dm->cdsProcesso_DUE_Item_Exp_Temp, dm->cdsProcesso_DUE_Item_Atributo,
+        visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref,  visoesDue(*dm).cdsProcesso_DUE_Item_NF_Compl, visoesDue(*dm).cdsProcesso_DUE_Item_Drawback,
+        visoesDue(*dm).cdsProcesso_DUE_Item_LPCO,    visoesDue(*dm).cdsProcesso_DUE_Item_Doc_Imp,  visoesDue(*dm).cdsProcesso_DUE_Item_Doc_Exp,
+        visoesDue(*dm).cdsProcesso_DUE_Item_Exp_Temp, visoesDue(*dm).cdsProcesso_DUE_Item_Atributo,
     };
     auto chave = [](const CachedView &v) { return v.keyField(); };
     for (int p : {1, 2})
@@ -251,7 +252,7 @@ TEST_F(ArvoreDue, AProcessIsReadWithOneStatementPerTableOfItsTree)
                 for (int n = (i == 2 ? 0 : i + 1); n >= 1; --n)
                     for (const CachedView *v : subRegistros) {
                         // An imported document needs its type and number.
-                        const bool docImp = v == dm->cdsProcesso_DUE_Item_Doc_Imp;
+                        const bool docImp = v == visoesDue(*dm).cdsProcesso_DUE_Item_Doc_Imp;
                         sql(QStringLiteral("insert into %1 (COD_PROCESSO, COD_PROCESSO_DUE, COD_PROCESSO_DUE_ITEM, %2%3) "
                                            "values (?, ?, ?, ?%4)")
                                 .arg(v->table(), chave(*v), docImp ? QStringLiteral(", TIPO, NUMERO") : QString(),
@@ -263,10 +264,10 @@ TEST_F(ArvoreDue, AProcessIsReadWithOneStatementPerTableOfItsTree)
 
     const quint64 antes = dm->conexao().executedStatements();
     abrirProcesso(1);
-    CachedView &due = *dm->cdsProcesso_DUE;
-    CachedView &item = *dm->cdsProcesso_DUE_Item;
-    CachedView &acomp = *dm->cdsProcesso_DUE_Acompanhamento;
-    CachedView &evento = *dm->cdsProcesso_DUE_Evento;
+    CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
+    CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
+    CachedView &acomp = *visoesDue(*dm).cdsProcesso_DUE_Acompanhamento;
+    CachedView &evento = *visoesDue(*dm).cdsProcesso_DUE_Evento;
     // Each row as the key columns of its parents and its own.
     auto linhas = [](const CachedView &v, const QStringList &colunas) {
         QStringList lidas;
@@ -283,7 +284,7 @@ TEST_F(ArvoreDue, AProcessIsReadWithOneStatementPerTableOfItsTree)
     for (int d = 0; d < due.recordCount(); ++d) {
         due.setCurrentIndex(d);
         lido << linhas(due, {"COD_PROCESSO", "COD_DUE"}).section(QLatin1Char(' '), d, d)
-             << linhas(*dm->cdsProcesso_DUE_Capa_Item, {"COD_PROCESSO", "COD_PROCESSO_DUE", "COD_DUE_CAPA_ITEM"})
+             << linhas(*visoesDue(*dm).cdsProcesso_DUE_Capa_Item, {"COD_PROCESSO", "COD_PROCESSO_DUE", "COD_DUE_CAPA_ITEM"})
              << linhas(acomp, {"PROCESSO", "DUE", "COD_ACOMPANHAMENTO"})
              << linhas(evento, {"PROCESSO", "DUE", "ACOMPANHAMENTO", "COD_EVENTO"});
         esperado << QStringLiteral("1.%1").arg(d + 1) << QStringLiteral("1.%1.1").arg(d + 1)
@@ -325,9 +326,9 @@ TEST(ArvoreDueEstacoes, TwoWorkstationsPostDifferentItemsOfOneDue)
         dm->cdsProcesso->setParam(QStringLiteral("NUM_CODIGO"), 1);
         dm->cdsProcesso->open();
     }
-    b.cdsProcesso_DUE_Item->last();
+    visoesDue(b).cdsProcesso_DUE_Item->last();
     for (TDM *dm : {&a, &b}) {
-        CachedView &item = *dm->cdsProcesso_DUE_Item;
+        CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
         item.edit();
         item.setValue(QStringLiteral("VALOR_LE"), 100.0 * (item.currentIndex() + 1));
         clock.set(clock.now().addSecs(1));

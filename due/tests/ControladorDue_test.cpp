@@ -8,6 +8,7 @@
 #include "schema/Catalogo.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -534,7 +535,7 @@ TEST_F(Controlador, NcmAndAttributes)
     ASSERT_EQ(pedidos.last().igual.size(), 1);
     EXPECT_EQ(pedidos.last().igual.at(0).first, u"NCM"_s);
     EXPECT_EQ(pedidos.last().igual.at(0).second.toString(), u"09011110"_s);
-    CachedView &atr = *dm->cdsProcesso_DUE_Item_Atributo;
+    CachedView &atr = *visoesDue(*dm).cdsProcesso_DUE_Item_Atributo;
     ASSERT_EQ(atr.recordCount(), 1);
     EXPECT_EQ(atr.text(u"COD_ATT"_s), u"ATT_1"_s);
     EXPECT_EQ(atr.text(u"ATRIBUTO"_s), u"01"_s);
@@ -661,7 +662,7 @@ TEST_F(Controlador, EverySubRecordDescriptionNamesColumnsOfItsView)
     for (const due::SubRegistroDue tipo : due::subRegistrosDue()) {
         const due::SubRegistroDef &d = due::subRegistroDue(tipo);
         CachedView *v = due::visaoSubRegistro(*dm, tipo);
-        const CachedView &alvo = v ? *v : *dm->cdsProcesso_DUE_Item;
+        const CachedView &alvo = v ? *v : *visoesDue(*dm).cdsProcesso_DUE_Item;
         EXPECT_FALSE(d.campos.isEmpty()) << d.titulo.toStdString();
         for (const due::CampoSubRegistro &c : d.campos)
             EXPECT_GE(alvo.fieldIndex(c.coluna), 0) << d.titulo.toStdString() << " " << c.coluna.toStdString();

@@ -8,6 +8,7 @@
 #include "app/core/TDM.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,7 @@ protected:
         return dm->conexao().queryValue(text, params);
     }
 
-    CachedView &item() { return *dm->cdsProcesso_DUE_Item; }
+    CachedView &item() { return *visoesDue(*dm).cdsProcesso_DUE_Item; }
 
     void abrir()
     {
@@ -410,7 +411,7 @@ TEST_F(CsvDue, ReferencedNfRowTakesTheItemQuantity)
 {
     itens({{{"PRODUTO", "P-1"}, {"QUANTIDADE_ME", 40.0}}});
     // A referenced row of 10 already there, through the views.
-    CachedView &nf = *dm->cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &nf = *visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref;
     nf.append();
     nf.setValue(QStringLiteral("QTDE_MED_ESTATISTICA"), 10.0);
     nf.post();
@@ -544,7 +545,7 @@ TEST_F(CsvDue, ReferencedNfExportByteForByte)
     itens({{{"PRODUTO", "P-1"}}});
     sql("insert into CONFIGURACOES (NR_SERIE, PATH_XML_SAVE) values (1, ?)", {pasta.path()});
     dm->cdsConfiguracao->refresh();
-    CachedView &nf = *dm->cdsProcesso_DUE_Item_NF_Ref;
+    CachedView &nf = *visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref;
     for (const QList<QPair<QString, QVariant>> &linha :
          {QList<QPair<QString, QVariant>>{{"ITEM", 1}, {"CHAVE", kChave}, {"QTDE_MED_ESTATISTICA", 12.5},
                                           {"NCM", "84713019"}, {"CFOP", "7101"}, {"UNIDADE_TRIBUTAVEL", "UN"},

@@ -7,6 +7,7 @@
 #include "due/core/ItensDue.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
         p.open();
     }
 
-    db::CachedView &itens() { return *dm->cdsProcesso_DUE_Item; }
+    db::CachedView &itens() { return *visoesDue(*dm).cdsProcesso_DUE_Item; }
 
     // A column of an item as stored.
     QVariant banco(int item, const QString &campo)

@@ -8,6 +8,7 @@
 #include "due/tests/DueCompleta.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ TEST_F(GeracaoXmlTest, WithoutDueTheWarningAndNothingElse)
 TEST_F(GeracaoXmlTest, TypedValuesAreWrittenBackAndSavedWithXmlAppended)
 {
     abrirProcesso("EXP-1");
-    db::CachedView &item = *dm->cdsProcesso_DUE_Item;
+    db::CachedView &item = *visoesDue(*dm).cdsProcesso_DUE_Item;
     ASSERT_EQ(item.recordCount(), 2);
     item.first();
     item.edit();
@@ -103,7 +104,7 @@ TEST_F(GeracaoXmlTest, TypedValuesAreWrittenBackAndSavedWithXmlAppended)
 TEST_F(GeracaoXmlTest, ProblemsGoToThePanelAndNoDialog)
 {
     abrirProcesso("EXP-1");
-    db::CachedView &due = *dm->cdsProcesso_DUE;
+    db::CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
     due.edit();
     due.setValue(QStringLiteral("FORMA_EXPORTACAO"), QVariant());
     due.post();

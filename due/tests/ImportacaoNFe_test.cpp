@@ -9,6 +9,7 @@
 #include "testing/QtPrint.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -541,7 +542,7 @@ TEST_F(ComandosNFeTest, ABadFileLeavesTheDueAsItWas)
     EXPECT_TRUE(r.erro.startsWith("Arquivo nfe_malformada.xml:")) << r.erro.toStdString();
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM").toInt(), 2);
     EXPECT_EQ(scalar("select count(*) from EXPORTADOR").toInt(), 1);
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item->recordCount(), 2);
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->recordCount(), 2);
 }
 
 TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
@@ -590,7 +591,7 @@ TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
     prompts.mensagem("Quantidade tributável da NF Referenciada é diferente da NFe do Exportador!\r"
                      "NF Referenciada: 7,00000 - KG\rNF Exportador: 600,00000 - ",
                      BotaoOk);
-    dm->cdsProcesso_DUE_Item->first();
+    visoesDue(*dm).cdsProcesso_DUE_Item->first();
     ASSERT_TRUE(importarXmlNFeReferenciada(ctx, {ref}).gravado);
     EXPECT_EQ(linhas(nfRefs), "3:1:35210811111111000111550010000000011000000011:6000|"
                               "4:1:35210822222222000122550010000000021000000022:7|"
@@ -598,7 +599,7 @@ TEST_F(ComandosNFeTest, ReferencedInvoicesAndTheirTotal)
     EXPECT_EQ(linhas(totais), "-|-|6000|7");
 
     // A paper invoice referenced on the current item adds to the total.
-    ASSERT_TRUE(dm->cdsProcesso_DUE_Item->locate("COD_DUE_ITEM", 4));
+    ASSERT_TRUE(visoesDue(*dm).cdsProcesso_DUE_Item->locate("COD_DUE_ITEM", 4));
     // Typed numbers follow the one decimal rule: refused with its message
     // and asked again, never dropped.
     prompts.digitar("UF", "35").digitar("Ano/Mês", "2108").digitar("CNPJ/CPF", "12345678000195")
@@ -629,7 +630,7 @@ TEST_F(ComandosNFeTest, TypedKeysAreCheckedBeforeAnyQuery)
 
     ASSERT_TRUE(importarChaveNFe(ctx, "3521.0812.3456.7800.0195.5500.1000.0567.8910.0005.6781", consulta).gravado);
     EXPECT_EQ(consultadas, QStringList{"35210812345678000195550010000567891000056781"});
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item->currentIndex(), 0); // ends on the first item
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->currentIndex(), 0); // ends on the first item
     EXPECT_EQ(linhas("select CHAVE_NFE, ITEM, ME_COMERCIALIZACAO, NFE_NCM_CODIGO, VALOR_LE, QUANTIDADE_ME, "
                      "ENQUADRAMENTO_1 from PROCESSO_DUE_ITEM where COD_DUE_ITEM = 3"),
               "35210812345678000195550010000567891000056781:3:2:42:640.5:120:-");
@@ -637,7 +638,7 @@ TEST_F(ComandosNFeTest, TypedKeysAreCheckedBeforeAnyQuery)
 
 TEST_F(ComandosNFeTest, CancellingTheRateWritesNothingAndKeepsTheStoredRate)
 {
-    db::CachedView &due = *dm->cdsProcesso_DUE;
+    db::CachedView &due = *visoesDue(*dm).cdsProcesso_DUE;
     due.edit();
     due.setValue("MOEDA", 220);
     due.setValue("TAXA", 5.25);
@@ -652,7 +653,7 @@ TEST_F(ComandosNFeTest, CancellingTheRateWritesNothingAndKeepsTheStoredRate)
     EXPECT_EQ(prompts.propostos(), QStringList{"5,25"});
     EXPECT_EQ(linhas("select TAXA from PROCESSO_DUE"), "5.25");
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM").toInt(), 2);
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item->recordCount(), 2);
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->recordCount(), 2);
     EXPECT_FALSE(dm->cdsProcesso->hasPendingChanges());
 }
 
@@ -715,7 +716,7 @@ TEST_F(ComandosNFeTest, NewExportersOpenOnTheirOwnRowsAndAnExporterByCpfDeclares
     // The exporter registered by its CPF is the declarant: its number is the
     // declarant's, and so part of a paper invoice's key.
     EXPECT_EQ(scalar("select DECLARANTE from PROCESSO_DUE").toInt(), 3);
-    EXPECT_EQ(dm->cdsProcesso_DUE->text("DECLARANTE_CNPJ"), "12345678909");
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE->text("DECLARANTE_CNPJ"), "12345678909");
     prompts.digitar("Informe a UF: ", "35")
         .digitar("Informe a Emissão da NF: ", "15/08/2021")
         .digitar("Informe o Modelo: ", "55")

@@ -4,6 +4,7 @@
 #include "due/core/ComandosItensDue.h"
 #include "due/core/ItensDue.h"
 #include "due/tests/DueComItens.h"
+#include "due/core/VisoesDue.h"
 
 using namespace vestra;
 using fixtures::Valores;
@@ -79,8 +80,8 @@ TEST_F(ItensDue, RenumberingTakesEveryItemAndItsSubRecords)
         itens().clearFilter();
         itens().setCurrentIndex(1);
         EXPECT_EQ(itens().value("COD_DUE_ITEM").toInt(), 2);
-        EXPECT_EQ(dm->cdsProcesso_DUE_Item_Drawback->recordCount(), 2);
-        EXPECT_EQ(dm->cdsProcesso_DUE_Item_Drawback->value("COD_PROCESSO_DUE_ITEM").toInt(), 2);
+        EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item_Drawback->recordCount(), 2);
+        EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item_Drawback->value("COD_PROCESSO_DUE_ITEM").toInt(), 2);
     }
     // Numbered already: nothing to do.
     EXPECT_FALSE(reorganizarItens(*ctx));
@@ -203,7 +204,7 @@ TEST_F(ItensDue, DeletingReferencedInvoicesInEveryItemZeroesTheirTotal)
     EXPECT_TRUE(apagarEmTodosItens(*ctx, due::SubRegistroDue::NfReferenciada));
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM_NF_REF").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from PROCESSO_DUE_ITEM where NFREF_TOTAL_QTDE is distinct from 0").toInt(), 0);
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item_NF_Ref->recordCount(), 0);
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref->recordCount(), 0);
 }
 
 TEST_F(ItensDue, RemovingAllItemsAsksAndFiltersLimitTheOthers)

@@ -13,6 +13,7 @@
 #include "testing/ScriptedPrompts.h"
 #include "testing/ServidorHttp.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -386,8 +387,8 @@ TEST_F(PortalUnico, EnvironmentChoosesTheHostAndRegistrationIsStored)
     const QVariant data = dm->conexao().queryValue(
         QStringLiteral("select REG_DATA from PROCESSO_DUE where COD_PROCESSO = 1 and COD_DUE = 1"));
     EXPECT_EQ(data.toDateTime(), QDateTime(QDate(2021, 8, 2), QTime(10, 20, 30)));
-    EXPECT_EQ(dm->cdsProcesso_DUE->text("REG_DUE"), "21BR0001234567");
-    EXPECT_EQ(dm->cdsProcesso_DUE->text("REG_CHAVE_ACESSO"), "21BRA000123");
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE->text("REG_DUE"), "21BR0001234567");
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE->text("REG_CHAVE_ACESSO"), "21BRA000123");
 }
 
 TEST_F(PortalUnico, RegistrationErrorsAreShownAndTheDueStaysUnchanged)
@@ -456,8 +457,8 @@ TEST_F(PortalUnico, FollowUpIsReplacedOnlyByAValidAnswer)
                                                + QByteArray::number(producao->porta()));
     EXPECT_EQ(cabecalho(pedido, "X-CSRF-Token"), "csrf-1");
 
-    db::CachedView &acomp = *dm->cdsProcesso_DUE_Acompanhamento;
-    db::CachedView &evento = *dm->cdsProcesso_DUE_Evento;
+    db::CachedView &acomp = *visoesDue(*dm).cdsProcesso_DUE_Acompanhamento;
+    db::CachedView &evento = *visoesDue(*dm).cdsProcesso_DUE_Evento;
     ASSERT_EQ(acomp.recordCount(), 1);
     EXPECT_EQ(acomp.text("CANAL"), "Vermelho");
     EXPECT_EQ(acomp.text("CONTROLE_CARGA"), "B");
@@ -610,7 +611,7 @@ TEST_F(PortalUnico, CctStockAndNFeQueries)
     producao->rota("GET /cct/api/deposito-carga/consultar-estoque-antes-acd", 200, canned("estoque.json"));
     producao->rota("GET /cct/api/deposito-carga/consultar-detalhes-estoque-antes-acd", 200, canned("saldo.json"));
     // Started on item 2 of 3: items 2 and 3 only.
-    dm->cdsProcesso_DUE_Item->setCurrentIndex(1);
+    visoesDue(*dm).cdsProcesso_DUE_Item->setCurrentIndex(1);
     prompts.mensagem("Deseja mostrar o saldo em todas as consultas?", BotaoNao).mensagem("Procedimento realizado!");
     ResultadoPortal r = consultarCctItens(*ctx);
     const QString padrao = "Chave NFe: " + kChave;
@@ -625,13 +626,13 @@ TEST_F(PortalUnico, CctStockAndNFeQueries)
 
     producao->rota("GET /cct/api/deposito-carga/consultar-estoque-antes-acd", 200, canned("estoque_vazio.json"));
     prompts.mensagem("Deseja mostrar o saldo", BotaoSim).mensagem("Procedimento realizado!");
-    dm->cdsProcesso_DUE_Item->last();
+    visoesDue(*dm).cdsProcesso_DUE_Item->last();
     r = consultarCctItens(*ctx);
     EXPECT_EQ(r.painel, QStringList({"Não consta no Estoque Pré-ACD: " + kChave}));
 
     // Referenced NF rows 1 and 3 of item 1 (a gap at 2): "Todas" reads both.
-    dm->cdsProcesso_DUE_Item->first();
-    db::CachedView &nf = *dm->cdsProcesso_DUE_Item_NF_Ref;
+    visoesDue(*dm).cdsProcesso_DUE_Item->first();
+    db::CachedView &nf = *visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref;
     for (int k : {1, 3}) {
         nf.append();
         nf.setValue("CHAVE", kChave);
@@ -641,7 +642,7 @@ TEST_F(PortalUnico, CctStockAndNFeQueries)
             nf.first();
     }
     sql("update PROCESSO_DUE_ITEM_NF_REF set COD_DUE_ITEM_NF_REF = 3 where ITEM = 5");
-    dm->cdsProcesso_DUE_Item_NF_Ref->refresh();
+    visoesDue(*dm).cdsProcesso_DUE_Item_NF_Ref->refresh();
     nf.first();
     // Without tokens the query says it failed.
     sessaoPortal(*dm).esquecer();

@@ -14,6 +14,7 @@
 #include "platform/io/Numero.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
+#include "due/core/VisoesDue.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -254,7 +255,7 @@ TEST_F(JanelaDue, LookUpButtonFillsItsFieldFromTheSearch)
 {
     carregar(S("EXP-0001/24"));
     clicar("btnCapaInserir"); // a new DU-E; no template to import
-    ASSERT_TRUE(dm->cdsProcesso_DUE->state() == State::Inserting || dm->cdsProcesso_DUE->state() == State::Editing);
+    ASSERT_TRUE(visoesDue(*dm).cdsProcesso_DUE->state() == State::Inserting || visoesDue(*dm).cdsProcesso_DUE->state() == State::Editing);
 
     const RegraBusca *moeda = nullptr;
     for (const RegraBusca &r : regrasBusca())
@@ -489,7 +490,7 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
     a->trigger();
     EXPECT_TRUE(prompts.atendido()) << prompts.vistos().join(u'\n').toStdString();
     EXPECT_EQ(banco(S("select count(*) from PROCESSO_DUE_ITEM")).toInt(), 3 + 2) << prompts.vistos().join(u'\n').toStdString();
-    EXPECT_GT(dm->cdsProcesso_DUE_Item->recordCount(), 3);
+    EXPECT_GT(visoesDue(*dm).cdsProcesso_DUE_Item->recordCount(), 3);
 }
 
 TEST_F(ComandosDue, PartiesAddedByAnNFeImportOpenTheirRegistersAfterwards)
@@ -512,7 +513,7 @@ TEST_F(ComandosDue, ChoosingToFillTheCapaItemFirstShowsItAndSaysTheImportStopped
 {
     sql("delete from PROCESSO_DUE_CAPA_ITEM");
     carregar(S("EXP-0001/24"));
-    ASSERT_TRUE(dm->cdsProcesso_DUE_Capa_Item->isEmpty());
+    ASSERT_TRUE(visoesDue(*dm).cdsProcesso_DUE_Capa_Item->isEmpty());
     prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
         .mensagem(S("Não existe uma capa padrão para os itens"), BotaoSim)
         .mensagem(S("A importação foi interrompida para o cadastro da \"Capa - Itens\""));
@@ -590,15 +591,15 @@ TEST_F(ComandosDue, ClickingAnotherTabKeepsTheProcessAndTheEditInProgress)
     ASSERT_TRUE(peso);
     peso->setFocus();
     QTest::keyClicks(peso, S("12,5"));
-    ASSERT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing);
+    ASSERT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->state(), State::Editing);
 
     clicarAba(paginas(), int(ControladorDue::Aba::Capa));
     EXPECT_EQ(paginas()->currentIndex(), int(ControladorDue::Aba::Capa));
     EXPECT_TRUE(janela->controlador().carregado());
     EXPECT_TRUE(paginas()->isTabEnabled(int(ControladorDue::Aba::Itens)));
     EXPECT_NE(QApplication::focusWidget(), filho<QLineEdit>(S("edtProcesso")));
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing) << "the edit is kept";
-    EXPECT_DOUBLE_EQ(dm->cdsProcesso_DUE_Item->value(S("PESO_LIQUIDO")).toDouble(), 12.5);
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->state(), State::Editing) << "the edit is kept";
+    EXPECT_DOUBLE_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->value(S("PESO_LIQUIDO")).toDouble(), 12.5);
 
     // Another reference confirmed asks about the edit first: Cancelar stays
     // with the process and the edit.
@@ -607,7 +608,7 @@ TEST_F(ComandosDue, ClickingAnotherTabKeepsTheProcessAndTheEditInProgress)
     EXPECT_TRUE(prompts.atendido());
     EXPECT_EQ(dm->cdsProcesso->value(S("COD_PROCESSO")).toInt(), 1);
     EXPECT_EQ(filho<QLineEdit>(S("edtProcesso"))->text(), S("EXP-0001/24"));
-    EXPECT_EQ(dm->cdsProcesso_DUE_Item->state(), State::Editing);
+    EXPECT_EQ(visoesDue(*dm).cdsProcesso_DUE_Item->state(), State::Editing);
     // Sim saves it, then the other process is loaded.
     prompts.mensagem(S("Deseja salvar as alterações?"), BotaoSim);
     carregar(S("EXP-0002/24"));
@@ -661,7 +662,7 @@ TEST_F(ComandosDue, NumberFieldsRefuseWhatIsNoNumberAndNameTheFieldByItsCaption)
         prompts.mensagem(S(k.mensagem));
         QTest::keyClick(frete, Qt::Key_Return);
         EXPECT_TRUE(prompts.atendido()) << k.texto;
-        EXPECT_DOUBLE_EQ(dm->cdsProcesso_DUE->value(S("TOTAL_FRETE")).toDouble(), 100) << k.texto;
+        EXPECT_DOUBLE_EQ(visoesDue(*dm).cdsProcesso_DUE->value(S("TOTAL_FRETE")).toDouble(), 100) << k.texto;
     }
     // The row cannot be saved while a field holds a refused text.
     prompts.mensagem(S("para o campo Frete"));

@@ -22,6 +22,7 @@
 #include "platform/db/ViewModel.h"
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
+#include "due/core/VisoesDue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -739,7 +740,7 @@ static QWidget *montarPadroes(QWidget *pagina, db::CachedView &v, AlvoBusca alvo
     auto *gp = new QGridLayout(prio);
     auto *lista = new QComboBox(prio);
     lista->setObjectName(S("cb") + prefixo + S("PrioridadeCarga"));
-    ligarListaConsulta(lista, v, S("PRIORIDADE_CARGA"), *dm.cdsPrioridadeCarga, S("CODIGO"), S("DESCRICAO"), pr);
+    ligarListaConsulta(lista, v, S("PRIORIDADE_CARGA"), *visoesDue(dm).cdsPrioridadeCarga, S("CODIGO"), S("DESCRICAO"), pr);
     QWidget *data = criarCampoData(prio, S("db") + prefixo + S("PrioridadeCargaData"), v, S("PRIORIDADE_CARGA_DATA"), pr);
     campo(prio, S("PRIORIDADE_CARGA_DESC"));
     gp->addWidget(new QLabel(S("Prioridade"), prio), 0, 0);
@@ -958,7 +959,7 @@ QWidget *TfrmDUE::montarCamposItem()
     ga->addLayout(linhaAtributo);
     auto *gradeAtributos = new QTableView(atributos);
     gradeAtributos->setObjectName(QStringLiteral("dbgAtributos"));
-    ligarGrade(gradeAtributos, *m_dm.cdsProcesso_DUE_Item_Atributo, &pr);
+    ligarGrade(gradeAtributos, *visoesDue(m_dm).cdsProcesso_DUE_Item_Atributo, &pr);
     mostrarColunas(gradeAtributos, {{S("COD_ATT"), S("Cód. ATT")},
                                     {S("DESCRICAO"), S("Descrição")},
                                     {S("ATRIBUTO"), S("Atributo")},
@@ -1433,7 +1434,7 @@ QWidget *TfrmDUE::montarXml()
 
 QWidget *TfrmDUE::montarAcompanhamento()
 {
-    db::CachedView &a = *m_dm.cdsProcesso_DUE_Acompanhamento;
+    db::CachedView &a = *visoesDue(m_dm).cdsProcesso_DUE_Acompanhamento;
     auto *pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("tsAcompanhamento"));
     auto *layout = new QVBoxLayout(pagina);
@@ -1482,7 +1483,7 @@ QWidget *TfrmDUE::montarAcompanhamento()
 
     auto *eventos = new QTableView(pagina);
     eventos->setObjectName(QStringLiteral("dbgEventos"));
-    ligarGrade(eventos, *m_dm.cdsProcesso_DUE_Evento, &m_shell.prompts());
+    ligarGrade(eventos, *visoesDue(m_dm).cdsProcesso_DUE_Evento, &m_shell.prompts());
     // Times stored as the portal wrote them are read as dates.
     if (auto *m = qobject_cast<db::ViewModel *>(eventos->model()))
         if (const int c = m->columnOf(S("DATA_HORA")); c >= 0)

@@ -7,6 +7,7 @@
 #include "app/ui/Grade.h"
 #include "due/core/PercursoItens.h"
 #include "due/core/SomaDue.h"
+#include "due/core/VisoesDue.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -44,7 +45,7 @@ QLineEdit *caixa(QWidget *pai, QGridLayout *grade, int linha, int coluna, const 
 
 TfrmDUE_Calculo::TfrmDUE_Calculo(Shell &shell, TDM &dm, QWidget *parent)
     : QDialog(parent), m_shell(shell), m_dm(dm),
-      m_semFiltro(std::make_unique<percurso::SemFiltro>(*dm.cdsProcesso_DUE_Item))
+      m_semFiltro(std::make_unique<percurso::SemFiltro>(*visoesDue(dm).cdsProcesso_DUE_Item))
 {
     setObjectName(QStringLiteral("TfrmDUE_Calculo"));
     auto *layout = new QVBoxLayout(this);
@@ -60,7 +61,7 @@ TfrmDUE_Calculo::TfrmDUE_Calculo(Shell &shell, TDM &dm, QWidget *parent)
     m_grade = new QTableView(quadroGrade);
     m_grade->setObjectName(QStringLiteral("dbgItens"));
     m_grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ligarGrade(m_grade, *dm.cdsProcesso_DUE_Item, &shell.prompts());
+    ligarGrade(m_grade, *visoesDue(dm).cdsProcesso_DUE_Item, &shell.prompts());
     QList<QPair<QString, QString>> mostradas{{QStringLiteral("COD_DUE_ITEM"), QStringLiteral("Item")}};
     for (const ColunaSoma &c : colunas)
         mostradas.append({c.coluna, c.legendaGrade});
@@ -107,8 +108,8 @@ void TfrmDUE_Calculo::atualizar()
         cores.setColor(QPalette::Text, linhas[i].zerada ? QColor(Qt::blue) : QColor(Qt::red));
         m_diferenca[i]->setPalette(cores);
     }
-    if (!m_dm.cdsProcesso_DUE_Item->isEmpty() && !m_dm.cdsProcesso_DUE_Item->currentRow())
-        m_dm.cdsProcesso_DUE_Item->first();
+    if (!visoesDue(m_dm).cdsProcesso_DUE_Item->isEmpty() && !visoesDue(m_dm).cdsProcesso_DUE_Item->currentRow())
+        visoesDue(m_dm).cdsProcesso_DUE_Item->first();
 }
 
 void TfrmDUE_Calculo::exportarCsv()

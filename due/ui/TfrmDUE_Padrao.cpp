@@ -9,6 +9,7 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "due/core/PadraoDue.h"
 #include "platform/db/CachedView.h"
+#include "due/core/VisoesDue.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -282,9 +283,9 @@ QWidget *TfrmDUE_Padrao::montarCapaItens()
     l.texto(u"País de Destino:"_s, u"PAIS_DESTINO"_s, "btnCapaItemPaisDestino");
     auto *prioridade = new QComboBox(itens);
     prioridade->setObjectName(u"dblPRIORIDADE_CARGA"_s);
-    if (!m_dm.cdsPrioridadeCarga->isOpen())
-        m_dm.cdsPrioridadeCarga->open();
-    ligarListaConsulta(prioridade, v, u"PRIORIDADE_CARGA"_s, *m_dm.cdsPrioridadeCarga, u"CODIGO"_s, u"DESCRICAO"_s,
+    if (!visoesDue(m_dm).cdsPrioridadeCarga->isOpen())
+        visoesDue(m_dm).cdsPrioridadeCarga->open();
+    ligarListaConsulta(prioridade, v, u"PRIORIDADE_CARGA"_s, *visoesDue(m_dm).cdsPrioridadeCarga, u"CODIGO"_s, u"DESCRICAO"_s,
                        prompts);
     l.widget(u"Prioridade de Carga:"_s, prioridade);
     g->setRowStretch(g->rowCount(), 1);
