@@ -20,9 +20,9 @@ class CachedView;
 using Vinculo = QList<QPair<QString, QString>>;
 
 struct NivelArvore {
-    QString tabela;            // "PROCESSO_DUE_ITEM"
+    QString tabela;            // the level's table
     db::CachedView *pai;       // the level above; the process view at the top
-    QString campoAninhado;     // the nested field's name in the parent ("sqlProcesso_DUE_Item")
+    QString campoAninhado;     // the nested field's name in the parent ("sql" + the view's name)
     Vinculo vinculo;           // its first column holds the process's code
     QString chave;             // the row's own key, counted within its parent
 };
