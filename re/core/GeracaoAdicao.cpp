@@ -289,7 +289,7 @@ QString identidadeParte(const QString &cnpj, const QString &cpf)
     return cnpj.trimmed().isEmpty() ? cpf.trimmed() : cnpj.trimmed();
 }
 
-double valorUnitario(const Linha &item, const QString &coluna)
+double valorUnitarioLinha(const Linha &item, const QString &coluna)
 {
     // ME_COM_VALOR_CV -> PT_VALOR_CV / ME_COM_QUANTIDADE, and so on.
     const QString lado = coluna.right(2);
@@ -521,9 +521,9 @@ ResultadoGeracao gerarAdicoes(const Linha &capaEntrada, QVector<Linha> itens, co
                 somar(l, c, num(item, c), 5);
             for (const QString &c : colunasUnitarias()) {
                 if (c.startsWith(QLatin1String("PL_")))
-                    l[c] = R2(num(l, c) + valorUnitario(item, c));
+                    l[c] = R2(num(l, c) + valorUnitarioLinha(item, c));
                 else
-                    somar(l, c, valorUnitario(item, c), 2);
+                    somar(l, c, valorUnitarioLinha(item, c), 2);
             }
             l[QStringLiteral("DRAWBACK_ATO")] = item.value(QStringLiteral("DRAWBACK_ATO"));
             l[QStringLiteral("OBS_EXP")] = capa.value(QStringLiteral("OBS_EXP"));
@@ -544,7 +544,7 @@ ResultadoGeracao gerarAdicoes(const Linha &capaEntrada, QVector<Linha> itens, co
             for (const QString &c : colunasQuantidade())
                 l[c] = R5(num(item, c));
             for (const QString &c : colunasUnitarias())
-                l[c] = R2(valorUnitario(item, c));
+                l[c] = R2(valorUnitarioLinha(item, c));
             l[QStringLiteral("NCM")] = item.value(QStringLiteral("NCM"));
             l[QStringLiteral("NCM_DESTAQUE")] = item.value(QStringLiteral("NCM_DESTAQUE"));
             l[QStringLiteral("NALADI")] = item.value(QStringLiteral("NALADI"));

@@ -76,7 +76,7 @@ RazoesRateio razoesRateio(const Linha &capa);
 // The value of an item's (or product's) unit-value column, worked out from
 // its total and quantity: 0 when either is 0. `coluna` is one of
 // ME_COM_VALOR_CV, ME_VALOR_CV, PL_VALOR_CV and their _LE twins.
-double valorUnitario(const Linha &item, const QString &coluna);
+double valorUnitarioLinha(const Linha &item, const QString &coluna);
 
 // The manufacturer's identity as an addition and its lines store it: the
 // CNPJ when there is one, otherwise the CPF.
