@@ -144,6 +144,7 @@ bool TotalCalculo::zero() const
 QVector<TotalCalculo> totaisCalculo(const Linha &capa, const QVector<Linha> &adicoes)
 {
     struct Def {
+        const char *capaRotulo;
         const char *rotulo;
         const char *capa;
         const char *adicao;
@@ -151,24 +152,28 @@ QVector<TotalCalculo> totaisCalculo(const Linha &capa, const QVector<Linha> &adi
         bool colorida;
     };
     static const Def defs[] = {
-        {" Peso total - Adição ", "PAGTOTAL_PESO_TOTAL", "PL_QUANTIDADE", 5, true},
-        {" Valor Total (CV) ", "PAGTOTAL_VALOR_TOTAL", "PT_VALOR_CV", 2, true},
-        {" Valor Total (LE) ", "PAGTOTAL_VALOR_FOB", "PT_VALOR_LE", 2, true},
-        {" Valor Total C/ Cob ", "PAGTOTAL_COM_COB_CAMBIAL", "PT_VALOR_COM_COBERTURA_CV", 2, false},
-        {" Valor Total S/ Cob ", "PAGTOTAL_SEM_COB_CAMBIAL", "PT_VALOR_SEM_COBERTURA_CV", 2, false},
-        {" Frete - Adição ", "PAGTOTAL_FRETE_TOTAL", "PT_VALOR_FRETE", 2, true},
-        {" Seguro - Adição ", "PAGTOTAL_SEGURO_TOTAL", "PT_VALOR_SEGURO", 2, true},
-        {" Acre - Adição ", "PAGTOTAL_ACRESCIMO_TOTAL", "PT_VALOR_ACRESCIMO", 2, false},
+        {" Peso total - Capa ", " Peso total - Adição ", "PAGTOTAL_PESO_TOTAL", "PL_QUANTIDADE", 5, true},
+        {" Valor total (CIF) ", " Valor Total (CV) ", "PAGTOTAL_VALOR_TOTAL", "PT_VALOR_CV", 2, true},
+        {" Valor Total (FOB)", " Valor Total (LE) ", "PAGTOTAL_VALOR_FOB", "PT_VALOR_LE", 2, true},
+        {" Valor Total C/Cob ", " Valor Total C/ Cob ", "PAGTOTAL_COM_COB_CAMBIAL", "PT_VALOR_COM_COBERTURA_CV", 2,
+         false},
+        {" Valor Total S/Cob ", " Valor Total S/ Cob ", "PAGTOTAL_SEM_COB_CAMBIAL", "PT_VALOR_SEM_COBERTURA_CV", 2,
+         false},
+        {" Frete - Capa ", " Frete - Adição ", "PAGTOTAL_FRETE_TOTAL", "PT_VALOR_FRETE", 2, true},
+        {" Seguro - Capa ", " Seguro - Adição ", "PAGTOTAL_SEGURO_TOTAL", "PT_VALOR_SEGURO", 2, true},
+        {" Acre - Capa ", " Acre - Adição ", "PAGTOTAL_ACRESCIMO_TOTAL", "PT_VALOR_ACRESCIMO", 2, false},
     };
     QVector<TotalCalculo> out;
     for (const Def &d : defs) {
         TotalCalculo t;
+        t.capaRotulo = QString::fromUtf8(d.capaRotulo);
         t.somaRotulo = QString::fromUtf8(d.rotulo);
         t.capaColuna = QString::fromLatin1(d.capa);
         t.capa = num(capa, t.capaColuna);
         const QString coluna = QString::fromLatin1(d.adicao);
         for (const Linha &a : adicoes)
             t.soma = arred(t.soma + arred(num(a, coluna), d.casas), d.casas);
+        t.capaTexto = io::formatarNumero(t.capa, d.casas, false);
         t.somaTexto = io::formatarNumero(t.soma, d.casas, false);
         t.diferencaTexto = io::formatarNumero(t.capa - t.soma, d.casas, false);
         t.colorida = d.colorida;

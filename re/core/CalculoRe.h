@@ -22,10 +22,12 @@ namespace vestra::re {
 
 // One total of the cover beside the sum over the additions.
 struct TotalCalculo {
+    QString capaRotulo;  // " Valor total (CIF) "
     QString somaRotulo;  // " Valor Total (CV) "
     QString capaColuna;  // PAGTOTAL_VALOR_TOTAL
     double capa = 0;
     double soma = 0;
+    QString capaTexto;       // the cover's total as shown
     QString somaTexto;       // the sum as shown: "1000,00" ("300,00000")
     QString diferencaTexto;  // cover - sum, "0,00" ("0,00000" for the weight)
     bool colorida = false;   // shown red or blue

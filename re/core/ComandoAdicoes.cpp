@@ -3,9 +3,13 @@
 #include "app/core/TDM.h"
 #include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
+#include "platform/db/Filter.h"
+#include "platform/io/Arquivo.h"
 #include "platform/prompts/Prompts.h"
 #include "re/core/VisoesRe.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QSet>
 
 #include <exception>
@@ -266,6 +270,125 @@ bool gerarAdicao(TDM &dm, Prompts &prompts)
     const ResultadoGeracao r = gerarAdicoes(e.capa, e.itens, e.registros, prompts);
     aplicarGeracao(dm, r, prompts);
     return true;
+}
+
+QVector<TotalCalculo> totaisDaCapa(TDM &dm)
+{
+    VisoesRe &re = visoesRe(dm);
+    CachedView &capa = *re.cdsProcesso_Capa;
+    CachedView &adicao = *re.cdsProcesso_Capa_Adicao;
+    const Linha c = capa.isOpen() && capa.currentRow() ? linhaDaVisao(capa, capa.currentIndex()) : Linha();
+    QVector<Linha> adicoes;
+    if (adicao.isOpen())
+        for (int i = 0; i < adicao.recordCount(); ++i)
+            adicoes << linhaDaVisao(adicao, i);
+    return totaisCalculo(c, adicoes);
+}
+
+bool alterarItemCalculo(TDM &dm, Prompts &prompts, AlteracaoCalculo a)
+{
+    VisoesRe &re = visoesRe(dm);
+    CachedView &capa = *re.cdsProcesso_Capa;
+    CachedView &item = *re.cdsProcesso_Capa_Item;
+    CachedView &adicao = *re.cdsProcesso_Capa_Adicao;
+    CachedView &fabricante = *re.cdsProcesso_Fabricante;
+    CachedView &drawback = *re.cdsProcesso_Capa_Adicao_DB;
+    if (!item.isOpen() || !item.currentRow() || !capa.currentRow())
+        return false;
+    const QList<CachedView *> visoes = {&drawback, &fabricante, &adicao, &item, &capa};
+    for (CachedView *v : visoes)
+        deixarDeEditar(*v);
+
+    ItemCalculo c;
+    c.capa = linhaDaVisao(capa, capa.currentIndex());
+    c.item = linhaDaVisao(item, item.currentIndex());
+    const int codItem = c.item.value(QStringLiteral("COD_ITEM")).toInt();
+    const QVariant numero = c.item.value(QStringLiteral("ADICAO"));
+    if (numero.isValid() && !numero.isNull() && adicao.locate(QStringLiteral("COD_ADICAO"), numero)) {
+        c.adicao = linhaDaVisao(adicao, adicao.currentIndex());
+        for (int i = 0; i < fabricante.recordCount(); ++i)
+            c.fabricantes << linhaDaVisao(fabricante, i);
+        for (int i = 0; i < drawback.recordCount(); ++i)
+            c.drawbacks << linhaDaVisao(drawback, i);
+        const int fCod = item.fieldIndex(QStringLiteral("COD_ITEM"));
+        const int fAdicao = item.fieldIndex(QStringLiteral("ADICAO"));
+        const QVector<db::FieldDef> &campos = item.fields();
+        for (const db::RowPtr &row : item.allRows()) {
+            if (row->deleted || item.rowValue(*row, fCod).toInt() == codItem
+                || item.rowValue(*row, fAdicao).toInt() != numero.toInt())
+                continue;
+            Linha l;
+            for (int f = 0; f < campos.size(); ++f)
+                if (campos[f].isStored())
+                    l.insert(campos[f].name, item.rowValue(*row, f));
+            c.outrosItens << l;
+        }
+    }
+    if (!alterarItem(a, c, prompts))
+        return false;
+
+    const QSet<QString> chaves = {QStringLiteral("COD_PROCESSO"), QStringLiteral("COD_CAPA"), QStringLiteral("COD_ITEM"),
+                                  QStringLiteral("COD_ADICAO"), QStringLiteral("COD_FABRICANTE"),
+                                  QStringLiteral("COD_DRAWBACK")};
+    const auto gravar = [&](CachedView &v, const Linha &l) {
+        v.edit();
+        preencher(v, l, chaves);
+        if (v.isModified())
+            v.post();
+        else
+            v.cancel();
+    };
+    emLote(*capa.root(), [&] {
+        gravar(item, c.item);
+        if (c.adicao) {
+            gravar(adicao, *c.adicao);
+            if (c.fabricantes.size() == 1) {
+                fabricante.first();
+                gravar(fabricante, c.fabricantes.first());
+            }
+            if (c.drawbacks.size() == 1) {
+                drawback.first();
+                gravar(drawback, c.drawbacks.first());
+            }
+        }
+    }, visoes);
+    return true;
+}
+
+std::optional<QString> exportarCsvCalculo(TDM &dm, Prompts &prompts, const QDateTime &agora, bool adicoes)
+{
+    VisoesRe &re = visoesRe(dm);
+    CachedView &v = adicoes ? *re.cdsProcesso_Capa_Adicao : *re.cdsProcesso_Capa_Item;
+    const QString pasta = dm.cdsConfiguracao && dm.cdsConfiguracao->isOpen() && !dm.cdsConfiguracao->isEmpty()
+                              ? dm.cdsConfiguracao->text(QStringLiteral("PATH_XML_SAVE"))
+                              : QString();
+    const QString proposto = QStringLiteral("CSV-%1.csv").arg(agora.toString(QStringLiteral("ddMMyyyyhhmmss")));
+    QString nome = prompts.salvarArquivo(QStringLiteral("Salvar arquivo CSV"), QDir(pasta).filePath(proposto),
+                                         QStringLiteral("Arquivo CSV (*.csv)"));
+    if (nome.isEmpty())
+        return std::nullopt;
+    if (!nome.endsWith(QStringLiteral(".csv")))
+        nome += QStringLiteral(".csv");
+    QVector<Linha> linhas;
+    for (int i = 0; v.isOpen() && i < v.recordCount(); ++i)
+        linhas << linhaDaVisao(v, i);
+    io::gravarArquivoOuFalhar(nome, arquivoCsv(adicoes ? csvAdicoes(linhas) : csvItens(linhas)));
+    return nome;
+}
+
+void filtrarItensDaAdicao(TDM &dm)
+{
+    VisoesRe &re = visoesRe(dm);
+    CachedView &adicao = *re.cdsProcesso_Capa_Adicao;
+    if (!adicao.currentRow())
+        return;
+    re.cdsProcesso_Capa_Item->setFilter(
+        db::Filter::equals(QStringLiteral("ADICAO"), adicao.value(QStringLiteral("COD_ADICAO")).toString()));
+}
+
+void cancelarFiltroItens(TDM &dm)
+{
+    visoesRe(dm).cdsProcesso_Capa_Item->clearFilter();
 }
 
 } // namespace vestra::re

@@ -8,7 +8,12 @@
 // items, the cover and the new additions with their manufacturer and
 // drawback lines in one batch.
 
+#include "re/core/CalculoRe.h"
 #include "re/core/GeracaoAdicao.h"
+
+#include <optional>
+
+class QDateTime;
 
 namespace vestra {
 class TDM;
@@ -40,5 +45,28 @@ void aplicarGeracao(TDM &dm, const ResultadoGeracao &r, Prompts &prompts);
 
 // The whole command; false when there is no cover.
 bool gerarAdicao(TDM &dm, Prompts &prompts);
+
+} // namespace vestra::re
+
+// ------------------------------------------------------------ "Calculo"
+
+namespace vestra::re {
+
+// The current cover's totals against the sums over its additions.
+QVector<TotalCalculo> totaisDaCapa(TDM &dm);
+
+// Corrects the current item (asking its new value) and writes it, its
+// addition and the addition's single manufacturer and drawback lines in one
+// batch. False when nothing changed (no item, cancelled, refused).
+bool alterarItemCalculo(TDM &dm, Prompts &prompts, AlteracaoCalculo a);
+
+// The additions (or the items, as filtered) of the current cover as a CSV
+// file the user names ("CSV-" + ddmmyyyyhhmmss + ".csv" in PATH_XML_SAVE
+// proposed); the file written, or nothing when the dialog was cancelled.
+std::optional<QString> exportarCsvCalculo(TDM &dm, Prompts &prompts, const QDateTime &agora, bool adicoes);
+
+// The item view shows only the items of the current addition; or all again.
+void filtrarItensDaAdicao(TDM &dm);
+void cancelarFiltroItens(TDM &dm);
 
 } // namespace vestra::re

@@ -8,6 +8,10 @@
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace vestra;
@@ -108,4 +112,45 @@ TEST_F(ComandoAdicoesTest, SubstituiAsAdicoesEGuardaTudo)
                   QStringLiteral("20230001234:1:1"));
         EXPECT_FALSE(visoesRe(*dm).cdsProcesso_Capa->root()->hasPendingChanges());
     }
+}
+
+TEST_F(ComandoAdicoesTest, CorrecaoDoCalculoGravaItemAdicaoELinhas)
+{
+    gerar();
+    VisoesRe &re = visoesRe(*dm);
+    ASSERT_TRUE(re.cdsProcesso_Capa_Item->locate(QStringLiteral("COD_ITEM"), 1));
+    ScriptedPrompts p;
+    p.digitar(QStringLiteral("Valor Frete"), QStringLiteral("32,50"));
+    ASSERT_TRUE(alterarItemCalculo(*dm, p, AlteracaoCalculo::Frete));
+    EXPECT_EQ(scalar("select cast(PT_VALOR_FRETE as numeric(18,2)) || ':' || cast(PT_VALOR_CV as numeric(18,2)) "
+                     "|| ':' || cast(PT_VALOR_COM_COBERTURA_CV as numeric(18,2)) from PROCESSO_CAPA_ITEM "
+                     "where COD_ITEM = 1")
+                  .toString(),
+              QStringLiteral("32.50:602.50:602.50"));
+    EXPECT_EQ(scalar("select cast(PT_VALOR_FRETE as numeric(18,2)) || ':' || cast(PT_VALOR_CV as numeric(18,2)) "
+                     "from PROCESSO_CAPA_ADICAO where COD_PROCESSO = 1 and COD_ADICAO = 1")
+                  .toString(),
+              QStringLiteral("52.50:1002.50"));
+    QString cv;
+    for (const TotalCalculo &t : totaisDaCapa(*dm))
+        if (t.capaColuna == QLatin1String("PAGTOTAL_VALOR_TOTAL"))
+            cv = t.diferencaTexto;
+    EXPECT_EQ(cv, QStringLiteral("-2,50"));
+
+    // The item CSV of the cover, with the file name the user typed.
+    const QString pasta = QDir::temp().filePath(QStringLiteral("vestra-calculo-%1").arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(pasta);
+    ScriptedPrompts s;
+    s.arquivo(QStringLiteral("Salvar arquivo CSV"), pasta + QStringLiteral("/itens"));
+    const std::optional<QString> arquivo = exportarCsvCalculo(*dm, s, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), false);
+    ASSERT_TRUE(arquivo);
+    EXPECT_EQ(*arquivo, pasta + QStringLiteral("/itens.csv"));
+    QFile f(*arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    EXPECT_EQ(QString::fromLatin1(linhas.value(1)), QStringLiteral("1;1;;602,5;570;602,5;570;;;32,5;0;;;\r"));
+    QDir(pasta).removeRecursively();
+    ScriptedPrompts cancelado;
+    cancelado.arquivo(QStringLiteral("Salvar arquivo CSV"), QString());
+    EXPECT_FALSE(exportarCsvCalculo(*dm, cancelado, QDateTime::currentDateTime(), true));
 }
