@@ -786,9 +786,14 @@ ResultadoCsv importarCsvItens(TDM &dm, Prompts &prompts, const JanelaCsv &janela
             ++resultado.gravadas;
             if (janela.repintar)
                 janela.repintar();
-            item.first();
             return true;
         });
+        // The import ends on the first item once anything was written.
+        // Only here: moving there after each row re-read the first item's
+        // sub-records every time, and the next row finds its item by key
+        // or appends whatever the cursor is on.
+        if (resultado.gravadas > 0)
+            item.first();
     });
     consultas.limpar();
     return resultado;
