@@ -964,6 +964,11 @@ QWidget *TfrmDUE::montarCamposItem()
                                     {S("DESCRICAO"), S("Descrição")},
                                     {S("ATRIBUTO"), S("Atributo")},
                                     {S("OBRIGATORIO"), S("Obrigatório")}});
+    // Beside the item's fields the box is narrow: the description gives
+    // way so the attribute and whether it is required show without
+    // scrolling sideways.
+    gradeAtributos->verticalHeader()->setVisible(false);
+    cederLargura(gradeAtributos, S("DESCRICAO"));
     gradeAtributos->setContextMenuPolicy(Qt::ActionsContextMenu);
     QAction *incluir = new QAction(S("Incluir"), gradeAtributos);
     QAction *alterar = new QAction(S("Alterar Atributo/Descrição"), gradeAtributos);
