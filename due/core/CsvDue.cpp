@@ -658,7 +658,7 @@ QString tituloSubRegistro(SubRegistroCsv tipo)
     return layoutSubRegistro(tipo).titulo;
 }
 
-JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const PesquisaCsv &)> pesquisar)
+JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, Pesquisador pesquisar)
 {
     JanelaCsv j;
     j.novoItem = [&dm, &prompts] {
