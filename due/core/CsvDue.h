@@ -90,8 +90,6 @@ private:
 QString textoConfirmacaoItens();
 QString textoConfirmacaoPeso();
 QString textoConfirmacaoSubRegistro(SubRegistroCsv tipo);
-// The caption of a sub-record command's menu ("NF Complementar", ...).
-QString tituloSubRegistro(SubRegistroCsv tipo);
 
 // "Importar &CSV". Throws ErroCsv for a row that cannot be read or written,
 // std::runtime_error for a file that cannot be read.
