@@ -61,6 +61,7 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
         escopo << par.first;
     v->setKeyRule(nivel.chave, escopo);
     const Vinculo vinculo = nivel.vinculo;
+    v->beforePost.add(nivel.verificar);
     v->beforePost.add([&dm, vinculo, escopo](CachedView &view) {
         if (view.state() == State::Inserting) {
             CachedView &mestre = *view.master();
