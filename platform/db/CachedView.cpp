@@ -689,16 +689,12 @@ bool CachedView::loadTree(const RowPtr &top)
             }
             return key;
         };
-        // Each row's master first, then every master's rows in one block
-        // of the right size: most masters hold a few rows, and growing
-        // thousands of small sets row by row costs more than the matching.
-        QVector<int> alvo(fetched->rows.size(), -1);
-        QVector<int> quantos(targets.size(), 0);
         int at = -1;
-        for (int k = 0; k < fetched->rows.size(); ++k) {
-            const Row &r = *fetched->rows[k];
-            if (at < 0 || !sameMaster(r, targets[at])) {
-                if (at + 1 < targets.size() && sameMaster(r, targets[at + 1])) {
+        QVector<RowPtr> mine;
+        mine.reserve(fetched->rows.size());
+        for (RowPtr &r : fetched->rows) {
+            if (at < 0 || !sameMaster(*r, targets[at])) {
+                if (at + 1 < targets.size() && sameMaster(*r, targets[at + 1])) {
                     ++at;
                 } else {
                     if (targets.isEmpty())
@@ -706,25 +702,14 @@ bool CachedView::loadTree(const RowPtr &top)
                     if (byKey.isEmpty())
                         for (int i = 0; i < targets.size(); ++i)
                             byKey.insert(keyOf(mv, *targets[i].master, masterCols), i);
-                    const int hit = byKey.value(keyOf(*d, r, childCols), -1);
+                    const int hit = byKey.value(keyOf(*d, *r, childCols), -1);
                     if (hit < 0)
                         continue;
                     at = hit;
                 }
             }
-            alvo[k] = at;
-            ++quantos[at];
-        }
-        for (int i = 0; i < targets.size(); ++i)
-            targets[i].set->rows.reserve(quantos[i]);
-        QVector<RowPtr> mine;
-        mine.reserve(fetched->rows.size());
-        for (int k = 0; k < fetched->rows.size(); ++k) {
-            if (alvo[k] < 0)
-                continue;
-            RowPtr &r = fetched->rows[k];
-            r->master = targets[alvo[k]].master;
-            targets[alvo[k]].set->rows.append(r);
+            r->master = targets[at].master;
+            targets[at].set->rows.append(r);
             mine.append(std::move(r));
         }
         rowsOf.insert(d, std::move(mine));
