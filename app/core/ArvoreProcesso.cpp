@@ -62,6 +62,7 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
             escopo << par.first;
     v->setKeyRule(nivel.chave, escopo);
     const Vinculo vinculo = nivel.vinculo;
+    v->beforePost.add(nivel.verificar);
     const bool criacao = v->fieldIndex(kCriacao) >= 0;
     const bool alteracao = v->fieldIndex(kAlteracao) >= 0;
     v->beforePost.add([&dm, vinculo, escopo, criacao, alteracao](CachedView &view) {

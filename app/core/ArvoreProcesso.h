@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace vestra {
 
 class TDM;
@@ -26,6 +28,9 @@ struct NivelArvore {
     Vinculo vinculo;           // its first column holds the process's code
     QString chave;             // the row's own key, counted within its parent
     bool chaveNaTabela = false; // the key is counted over the whole table instead
+    // A check a row must pass when it is saved, before the level keys it
+    // or posts its parent; it throws to refuse the row. May be empty.
+    std::function<void(db::CachedView &)> verificar = {};
 };
 
 // The level's view, created in (and owned by) the data module. Each

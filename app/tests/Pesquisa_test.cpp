@@ -62,8 +62,8 @@ protected:
     QString pesquisarCliente(const std::function<void(TfrmPesquisa *)> &fazer)
     {
         quandoAparecer<TfrmPesquisa>(fazer);
-        return Pesquisar(*shell, QStringLiteral("clientes order by nome_res"),
-                         QStringLiteral("nome_res, cnpj, cpf, codigo"), 3, QStringLiteral("codigo"));
+        return Pesquisar(*shell, {QStringLiteral("clientes order by nome_res"),
+                                  QStringLiteral("nome_res, cnpj, cpf, codigo"), 3, QStringLiteral("codigo")});
     }
 };
 
@@ -171,13 +171,13 @@ TEST_F(Sessao, FullMessageListsTheSearchColumnsOfTheRow)
 TEST_F(Sessao, SearchTakesOnlyNamesOfTheCatalogue)
 {
     for (const auto &de : {"clientes; delete from USUARIOS", "nada", "clientes order by 1", "clientes order by x desc"})
-        EXPECT_THROW(Pesquisar(*shell, QString::fromLatin1(de), QStringLiteral("codigo"), 1, QStringLiteral("codigo")),
+        EXPECT_THROW(Pesquisar(*shell, {QString::fromLatin1(de), QStringLiteral("codigo"), 1, QStringLiteral("codigo")}),
                      std::invalid_argument)
             << de;
-    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("codigo, (select senha from usuarios)"), 1,
-                           QStringLiteral("codigo")),
+    EXPECT_THROW(Pesquisar(*shell, {QStringLiteral("clientes"), QStringLiteral("codigo, (select senha from usuarios)"), 1,
+                                    QStringLiteral("codigo")}),
                  std::invalid_argument);
-    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("nome_res"), 1, QStringLiteral("codigo")),
+    EXPECT_THROW(Pesquisar(*shell, {QStringLiteral("clientes"), QStringLiteral("nome_res"), 1, QStringLiteral("codigo")}),
                  std::invalid_argument);
 }
 
@@ -190,8 +190,8 @@ TEST_F(Sessao, SearchKeepsRowsEqualToBoundValues)
         linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
         QTest::keyClick(j->findChild<QTableView *>(QStringLiteral("dbgPesquisa")), Qt::Key_Return);
     });
-    const QString codigo = Pesquisar(*shell, QStringLiteral("clientes order by nome_res"), QStringLiteral("nome_res, codigo"),
-                                     1, QStringLiteral("codigo"), {{QStringLiteral("cnpj"), QStringLiteral("22333444000172")}});
+    const QString codigo = Pesquisar(*shell, {QStringLiteral("clientes order by nome_res"), QStringLiteral("nome_res, codigo"),
+                                              1, QStringLiteral("codigo"), {{QStringLiteral("cnpj"), QStringLiteral("22333444000172")}}});
     EXPECT_EQ(linhas, 1);
     EXPECT_EQ(codigo, QStringLiteral("2"));
 
@@ -199,12 +199,12 @@ TEST_F(Sessao, SearchKeepsRowsEqualToBoundValues)
         linhas = j->findChild<QTableView *>(QStringLiteral("dbgPesquisa"))->model()->rowCount();
         j->close();
     });
-    Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("nome_res, codigo"), 1, QStringLiteral("codigo"),
-              {{QStringLiteral("NOME_RES"), QStringLiteral("x' or '1'='1")}, {QStringLiteral("codigo"), 1}});
+    Pesquisar(*shell, {QStringLiteral("clientes"), QStringLiteral("nome_res, codigo"), 1, QStringLiteral("codigo"),
+                       {{QStringLiteral("NOME_RES"), QStringLiteral("x' or '1'='1")}, {QStringLiteral("codigo"), 1}}});
     EXPECT_EQ(linhas, 0);
 
-    EXPECT_THROW(Pesquisar(*shell, QStringLiteral("clientes"), QStringLiteral("codigo"), 1, QStringLiteral("codigo"),
-                           {{QStringLiteral("1=1 or codigo"), 1}}),
+    EXPECT_THROW(Pesquisar(*shell, {QStringLiteral("clientes"), QStringLiteral("codigo"), 1, QStringLiteral("codigo"),
+                                    {{QStringLiteral("1=1 or codigo"), 1}}}),
                  std::invalid_argument);
 }
 

@@ -11,6 +11,11 @@ Formulario::Formulario(QWidget *pagina) : m_pagina(pagina), m_grade(new QGridLay
 
 Formulario &Formulario::linha(std::initializer_list<Celula> celulas)
 {
+    return linha(QList<Celula>(celulas));
+}
+
+Formulario &Formulario::linha(const QList<Celula> &celulas)
+{
     int coluna = 0;
     for (const Celula &c : celulas) {
         QWidget *alvo = c.campo;

@@ -7,6 +7,7 @@
 // the caption's column too. The columns that hold fields share the width
 // equally; captions take what they need.
 
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -34,6 +35,7 @@ public:
     // The next row, its cells from the left. A caption's buddy is its
     // field, or the first widget of its layout.
     Formulario &linha(std::initializer_list<Celula> celulas);
+    Formulario &linha(const QList<Celula> &celulas); // rows read from a description
     // Stretch below the last row, so the rows keep their height.
     void fim();
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 namespace vestra {
 
@@ -111,6 +113,27 @@ bool ehCarimbo(const db::FieldDef &f)
            && (f.name == QLatin1String("ALTERACAO") || f.name == QLatin1String("CRIACAO"));
 }
 
+const char *const kCampoQueCede = "vestraCampoQueCede";
+
+// A cell whose text does not fit shows it whole as its tooltip (a refusal
+// reason, when the row has one, comes first).
+class DicaTextoCortado : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *evento, QAbstractItemView *vista, const QStyleOptionViewItem &opcao,
+                   const QModelIndex &indice) override
+    {
+        if (evento && evento->type() == QEvent::ToolTip && !indice.data(Qt::ToolTipRole).isValid()) {
+            const QString texto = indice.data(Qt::DisplayRole).toString();
+            if (opcao.fontMetrics.horizontalAdvance(texto) + 8 > opcao.rect.width()) {
+                QToolTip::showText(evento->globalPos(), texto, vista);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(evento, vista, opcao, indice);
+    }
+};
+
 // Sizes the columns of one grid, and keeps the widths the user sets.
 class AjusteColunas : public QObject {
 public:
@@ -174,6 +197,14 @@ public:
         const int livre = m_grade->viewport()->width() - soma;
         if (livre > 0 && larga >= 0)
             h->resizeSection(larga, h->sectionSize(larga) + livre);
+        // Too narrow for every column: the one that gives way is cut down
+        // (to a few characters at least, its caption cut too) before the
+        // grid has to scroll sideways.
+        const int cede = colunaQueCede();
+        if (livre < 0 && cede >= 0 && !m_grade->isColumnHidden(cede) && cfg.value(chave(cede), 0).toInt() <= 0) {
+            const int minimo = m_grade->fontMetrics().horizontalAdvance(QStringLiteral("Wwww")) + 16;
+            h->resizeSection(cede, qMax(minimo, h->sectionSize(cede) + livre));
+        }
         m_ajustando = false;
     }
 
@@ -215,6 +246,13 @@ private:
             maior = qMax(maior, fm.horizontalAdvance(t));
         }
         return maior + 16;
+    }
+
+    int colunaQueCede() const
+    {
+        const QString nome = m_grade->property(kCampoQueCede).toString();
+        auto *modelo = qobject_cast<db::ViewModel *>(m_grade->model());
+        return nome.isEmpty() || !modelo ? -1 : modelo->columnOf(nome);
     }
 
     bool ehTexto(int coluna) const
@@ -348,6 +386,17 @@ void ajustarColunas(QTableView *grade)
     // Found by name: the class has no meta-object of its own to be cast to.
     if (auto *a = grade->findChild<QObject *>(QStringLiteral("ajusteColunas"), Qt::FindDirectChildrenOnly))
         static_cast<AjusteColunas *>(a)->sujar();
+}
+
+void cederLargura(QTableView *grade, const QString &campo)
+{
+    grade->setProperty(kCampoQueCede, campo);
+    if (auto *modelo = qobject_cast<db::ViewModel *>(grade->model())) {
+        const int c = modelo->columnOf(campo);
+        if (c >= 0)
+            grade->setItemDelegateForColumn(c, new DicaTextoCortado(grade));
+    }
+    ajustarColunas(grade);
 }
 
 void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &colunas)

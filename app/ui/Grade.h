@@ -40,6 +40,11 @@ QString textoCarimbo(const QString &carimbo);
 // One guard per view (the window that edits it installs it); none clears it.
 void definirGuardaDeLinha(db::CachedView &visao, std::function<bool()> guarda);
 
+// When the grid is too narrow for its columns, `campo` gives way (down to a
+// few characters) so that the others show whole without scrolling; a value
+// cut short shows whole as the cell's tooltip.
+void cederLargura(QTableView *grade, const QString &campo);
+
 // Lays the columns out again (after columns were shown, hidden or captioned).
 void ajustarColunas(QTableView *grade);
 

@@ -168,12 +168,6 @@ QString Pesquisar(Shell &shell, const PedidoPesquisa &pedido)
     return v->text(campoResultado);
 }
 
-QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
-                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual)
-{
-    return Pesquisar(shell, PedidoPesquisa{de, colunas, colunasPesquisa, resultado, igual});
-}
-
 Pesquisador pesquisadorDe(Shell &shell)
 {
     return [&shell](const PedidoPesquisa &p) { return Pesquisar(shell, p); };

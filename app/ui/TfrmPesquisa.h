@@ -48,9 +48,6 @@ private:
 // Opens the search window for `pedido`. Returns the chosen row's `resultado`
 // as text, or empty text when nothing was chosen.
 QString Pesquisar(Shell &shell, const PedidoPesquisa &pedido);
-// The same request given field by field (the DU-E windows still ask so).
-QString Pesquisar(Shell &shell, const QString &de, const QString &colunas, int colunasPesquisa,
-                  const QString &resultado, const QList<QPair<QString, QVariant>> &igual = {});
 // A Pesquisador for core code, over the shell's search window.
 Pesquisador pesquisadorDe(Shell &shell);
 

@@ -11,7 +11,6 @@
 #include "due/core/VisoesDue.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 #include <QUrlQuery>
 
@@ -121,53 +120,6 @@ const QList<QPair<QString, QString>> &localDespacho()
 
 const QString kPortalNFePadrao = u"https://www.nfe.fazenda.gov.br"_s;
 
-// The codes of a code table (its CODIGO column), trimmed.
-QSet<QString> codigosDe(CachedView &tabela)
-{
-    aberta(tabela);
-    QSet<QString> codigos;
-    const int f = tabela.fieldIndex(u"CODIGO"_s);
-    for (const db::RowPtr &r : tabela.allRows())
-        if (!r->deleted)
-            codigos.insert(tabela.rowValue(*r, f).toString().trimmed());
-    return codigos;
-}
-
-// A code typed into the DU-E must be in its table: an unknown one is named
-// and the row is not posted. A table still empty (no codes loaded nor
-// imported) checks nothing.
-void verificarCodigos(CachedView &v, CachedView &tabela, const QList<QPair<QString, QString>> &colunas,
-                      const QString &nomeTabela)
-{
-    QSet<QString> codigos;
-    bool lidos = false;
-    for (const auto &[coluna, legenda] : colunas) {
-        const QString codigo = v.text(coluna).trimmed();
-        if (codigo.isEmpty())
-            continue;
-        if (!lidos) {
-            codigos = codigosDe(tabela);
-            lidos = true;
-        }
-        if (!codigos.isEmpty() && !codigos.contains(codigo))
-            throw db::DbError(u"%1: o código %2 não está cadastrado na tabela de %3."_s.arg(legenda, codigo, nomeTabela));
-    }
-}
-
-// Puts the check before the view's own rules, once per view.
-void verificarAoGravar(CachedView &v, std::function<void(CachedView &)> verificar)
-{
-    const char *marca = "vestraCodigosVerificados";
-    if (v.property(marca).toBool())
-        return;
-    v.setProperty(marca, true);
-    v.beforePost = [anterior = v.beforePost, verificar = std::move(verificar)](CachedView &x) {
-        verificar(x);
-        if (anterior)
-            anterior(x);
-    };
-}
-
 } // namespace
 
 // ------------------------------------------------------------ look-up rules
@@ -247,25 +199,6 @@ ControladorDue::ControladorDue(TDM &dm, Prompts &prompts, Pesquisador pesquisar,
 {
     const QSettings ini(caminhoVestraIni(), QSettings::IniFormat);
     definirPortalNFe(ini.value(u"NFE/PORTAL_CONSULTA"_s).toString());
-
-    // Recinto and enquadramento codes typed into the DU-E are checked
-    // against their tables when the row is saved.
-    TDM *dmp = &m_dm;
-    verificarAoGravar(*visoesDue(m_dm).cdsProcesso_DUE, [dmp](CachedView &v) {
-        verificarCodigos(v, *dmp->cdsRecinto,
-                         {{u"UNIDADE_DESPACHO_RECINTO"_s, u"Recinto de despacho"_s},
-                          {u"UNIDADE_EMBARQUE_RECINTO"_s, u"Recinto de embarque"_s}},
-                         u"recintos"_s);
-    });
-    for (CachedView *v : {visoesDue(m_dm).cdsProcesso_DUE_Capa_Item, visoesDue(m_dm).cdsProcesso_DUE_Item})
-        verificarAoGravar(*v, [dmp](CachedView &x) {
-            verificarCodigos(x, *dmp->cdsEnquadramento,
-                             {{u"ENQUADRAMENTO_1"_s, u"Enquadramento 1"_s},
-                              {u"ENQUADRAMENTO_2"_s, u"Enquadramento 2"_s},
-                              {u"ENQUADRAMENTO_3"_s, u"Enquadramento 3"_s},
-                              {u"ENQUADRAMENTO_4"_s, u"Enquadramento 4"_s}},
-                             u"enquadramentos"_s);
-        });
 }
 
 ControladorDue::~ControladorDue()

@@ -123,7 +123,6 @@ constexpr int kColunaDrawback = 28; // a non-empty cell adds a drawback row
 // A sub-record import: column 1 is the item key, then the sub-record's
 // columns as its description reads them.
 struct LayoutSubRegistro {
-    QString titulo;
     QString lista; // the columns as the confirmation lists them
     CachedView *VisoesDue::*visao; // null: the item itself is edited
     QVector<ColunaCsv> colunas;
@@ -136,7 +135,7 @@ const LayoutSubRegistro &layoutSubRegistro(SubRegistroCsv tipo)
         QList<LayoutSubRegistro> r;
         for (const SubRegistroDue t : subRegistrosDue()) {
             const SubRegistroDef &d = subRegistroDue(t);
-            LayoutSubRegistro l{d.titulo, d.listaCsv, d.visao, {}};
+            LayoutSubRegistro l{d.listaCsv, d.visao, {}};
             for (const CampoSubRegistro &c : d.campos) {
                 nomes.push_back(c.coluna.toLatin1());
                 const Leitura leitura = c.leitura == LeituraCampoCsv::Inteiro   ? Leitura::Inteiro
@@ -653,12 +652,7 @@ QString textoConfirmacaoSubRegistro(SubRegistroCsv tipo)
                        QStringLiteral("\n\nConfirma a importação do arquivo?"));
 }
 
-QString tituloSubRegistro(SubRegistroCsv tipo)
-{
-    return layoutSubRegistro(tipo).titulo;
-}
-
-JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const PesquisaCsv &)> pesquisar)
+JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, Pesquisador pesquisar)
 {
     JanelaCsv j;
     j.novoItem = [&dm, &prompts] {
@@ -786,9 +780,14 @@ ResultadoCsv importarCsvItens(TDM &dm, Prompts &prompts, const JanelaCsv &janela
             ++resultado.gravadas;
             if (janela.repintar)
                 janela.repintar();
-            item.first();
             return true;
         });
+        // The import ends on the first item once anything was written.
+        // Only here: moving there after each row re-read the first item's
+        // sub-records every time, and the next row finds its item by key
+        // or appends whatever the cursor is on.
+        if (resultado.gravadas > 0)
+            item.first();
     });
     consultas.limpar();
     return resultado;

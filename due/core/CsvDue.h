@@ -12,6 +12,7 @@
 // a cancel is written back at the end. Questions go through the prompts,
 // searches through the window's search dialog.
 
+#include "app/core/Pesquisa.h"
 #include "due/core/SubRegistrosDue.h"
 
 #include <QList>
@@ -31,17 +32,6 @@ class Clock;
 
 namespace vestra::due {
 
-// One search dialog: `colunas` of the table `de` ("TABELA" or "TABELA order
-// by ..."), the first `colunasPesquisa` of them searchable, `resultado` the
-// column returned; `igual` keeps the rows whose columns equal bound values.
-struct PesquisaCsv {
-    QString de;
-    QString colunas;
-    int colunasPesquisa = 1;
-    QString resultado;
-    QList<QPair<QString, QVariant>> igual;
-};
-
 // What the item import borrows from the DU-E window.
 struct JanelaCsv {
     // "Inserir" on "Itens": leaves a new item being inserted with the
@@ -52,7 +42,7 @@ struct JanelaCsv {
     std::function<void()> gravarItem;
     // The search dialog; the chosen row's `resultado` as text, empty when
     // nothing was chosen.
-    std::function<QString(const PesquisaCsv &)> pesquisar;
+    Pesquisador pesquisar;
     // Lets the window repaint after each saved item; may be empty.
     std::function<void()> repintar;
 };
@@ -60,7 +50,7 @@ struct JanelaCsv {
 // The new-item and post commands as the DU-E window does them (capa-item
 // defaults, the question when there is none), for callers without the
 // window; `pesquisar` is kept as given.
-JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, std::function<QString(const PesquisaCsv &)> pesquisar);
+JanelaCsv janelaCsvPadrao(TDM &dm, Prompts &prompts, Pesquisador pesquisar);
 
 // The data module's open dialog shared by the imports ("Abrir arquivo CSV"):
 // the weight import opens it as the last import left it.
@@ -100,8 +90,6 @@ private:
 QString textoConfirmacaoItens();
 QString textoConfirmacaoPeso();
 QString textoConfirmacaoSubRegistro(SubRegistroCsv tipo);
-// The caption of a sub-record command's menu ("NF Complementar", ...).
-QString tituloSubRegistro(SubRegistroCsv tipo);
 
 // "Importar &CSV". Throws ErroCsv for a row that cannot be read or written,
 // std::runtime_error for a file that cannot be read.

@@ -283,9 +283,9 @@ bool incluirTextoComplementar(ContextoItensDue &c, const SelecaoItens &selecao)
     if (c.prompts.perguntar(QStringLiteral("Deseja ler do cadastro de texto?"), kAtencao, false)) {
         if (!c.pesquisar)
             return false;
-        const QString codigo = c.pesquisar(QStringLiteral("tb_texto"),
-                                           QStringLiteral("referencia, descricao_resumida, cod_texto"), 2,
-                                           QStringLiteral("cod_texto"));
+        const QString codigo = c.pesquisar({QStringLiteral("tb_texto"),
+                                            QStringLiteral("referencia, descricao_resumida, cod_texto"), 2,
+                                            QStringLiteral("cod_texto")});
         if (codigo.isEmpty())
             return false;
         texto = c.dm.conexao()

@@ -10,6 +10,7 @@
 // view shows (within its filter), from the first; renumbering alone takes
 // every item of the DU-E.
 
+#include "app/core/Pesquisa.h"
 #include "due/core/SubRegistrosDue.h"
 
 #include <QList>
@@ -34,8 +35,7 @@ struct ContextoItensDue {
     Prompts &prompts;
     // The search dialog: the chosen row's `resultado`, empty when nothing was
     // chosen. Only "Incluir Texto/Descrição complementar" needs it.
-    std::function<QString(const QString &de, const QString &colunas, int colunasPesquisa, const QString &resultado)>
-        pesquisar;
+    Pesquisador pesquisar;
 };
 
 // The grid's selected rows (visible rows of the item view, in any order) as

@@ -4,6 +4,10 @@
 #include "app/core/ParteDados.h"
 #include "app/core/TDM.h"
 
+#include <QList>
+#include <QPair>
+#include <QSet>
+
 namespace vestra::due {
 
 using db::CachedView;
@@ -18,6 +22,41 @@ void atualizarComissao(CachedView &item)
     const double valor =
         comissaoAgente(item.value(QStringLiteral("VALOR_LE")), item.value(QStringLiteral("COMISSAO_AGENTE_PERCENTUAL")));
     item.setValue(QStringLiteral("COMISSAO_AGENTE_VALOR"), valor); // no change when it already holds it
+}
+
+// The codes of a code table (its CODIGO column), trimmed.
+QSet<QString> codigosDe(CachedView &tabela)
+{
+    if (!tabela.isOpen())
+        tabela.open();
+    QSet<QString> codigos;
+    const int f = tabela.fieldIndex(QStringLiteral("CODIGO"));
+    for (const db::RowPtr &r : tabela.allRows())
+        if (!r->deleted)
+            codigos.insert(tabela.rowValue(*r, f).toString().trimmed());
+    return codigos;
+}
+
+// A code typed into the DU-E must be in its table: an unknown one is named
+// and the row is not posted. A table still empty (no codes loaded nor
+// imported) checks nothing.
+void verificarCodigos(CachedView &v, CachedView &tabela, const QList<QPair<QString, QString>> &colunas,
+                      const QString &nomeTabela)
+{
+    QSet<QString> codigos;
+    bool lidos = false;
+    for (const auto &[coluna, legenda] : colunas) {
+        const QString codigo = v.text(coluna).trimmed();
+        if (codigo.isEmpty())
+            continue;
+        if (!lidos) {
+            codigos = codigosDe(tabela);
+            lidos = true;
+        }
+        if (!codigos.isEmpty() && !codigos.contains(codigo))
+            throw db::DbError(QStringLiteral("%1: o código %2 não está cadastrado na tabela de %3.")
+                                  .arg(legenda, codigo, nomeTabela));
+    }
 }
 
 } // namespace
@@ -71,8 +110,24 @@ void criarVisoesDue(TDM &dm)
 {
     auto s = [](const char *texto) { return QString::fromLatin1(texto); };
     auto nivel = [&](const char *tabela, CachedView *pai, const char *campoAninhado, const Vinculo &vinculo,
-                     const char *chave) {
-        return criarNivel(dm, {s(tabela), pai, s(campoAninhado), vinculo, s(chave)});
+                     const char *chave, std::function<void(CachedView &)> verificar = {}) {
+        return criarNivel(dm, {s(tabela), pai, s(campoAninhado), vinculo, s(chave), false, std::move(verificar)});
+    };
+    // Recinto and enquadramento codes are checked against their tables when
+    // the row is saved.
+    auto recintos = [&dm](CachedView &v) {
+        verificarCodigos(v, *dm.cdsRecinto,
+                         {{QStringLiteral("UNIDADE_DESPACHO_RECINTO"), QStringLiteral("Recinto de despacho")},
+                          {QStringLiteral("UNIDADE_EMBARQUE_RECINTO"), QStringLiteral("Recinto de embarque")}},
+                         QStringLiteral("recintos"));
+    };
+    auto enquadramentos = [&dm](CachedView &v) {
+        verificarCodigos(v, *dm.cdsEnquadramento,
+                         {{QStringLiteral("ENQUADRAMENTO_1"), QStringLiteral("Enquadramento 1")},
+                          {QStringLiteral("ENQUADRAMENTO_2"), QStringLiteral("Enquadramento 2")},
+                          {QStringLiteral("ENQUADRAMENTO_3"), QStringLiteral("Enquadramento 3")},
+                          {QStringLiteral("ENQUADRAMENTO_4"), QStringLiteral("Enquadramento 4")}},
+                         QStringLiteral("enquadramentos"));
     };
 
     const Vinculo daDue{{s("COD_PROCESSO"), s("COD_PROCESSO")}, {s("COD_PROCESSO_DUE"), s("COD_DUE")}};
@@ -84,12 +139,13 @@ void criarVisoesDue(TDM &dm)
     // the processes that view opens; each level holds the children of its
     // parent's current row, in key order.
     visoesDue(dm).cdsProcesso_DUE = nivel("PROCESSO_DUE", dm.cdsProcesso, "sqlProcesso_DUE",
-                               {{s("COD_PROCESSO"), s("COD_PROCESSO")}}, "COD_DUE");
+                               {{s("COD_PROCESSO"), s("COD_PROCESSO")}}, "COD_DUE", recintos);
     CachedView *due = visoesDue(dm).cdsProcesso_DUE;
-    visoesDue(dm).cdsProcesso_DUE_Item = nivel("PROCESSO_DUE_ITEM", due, "sqlProcesso_DUE_Item", daDue, "COD_DUE_ITEM");
+    visoesDue(dm).cdsProcesso_DUE_Item =
+        nivel("PROCESSO_DUE_ITEM", due, "sqlProcesso_DUE_Item", daDue, "COD_DUE_ITEM", enquadramentos);
     CachedView *item = visoesDue(dm).cdsProcesso_DUE_Item;
     visoesDue(dm).cdsProcesso_DUE_Capa_Item =
-        nivel("PROCESSO_DUE_CAPA_ITEM", due, "sqlProcesso_DUE_Capa_Item", daDue, "COD_DUE_CAPA_ITEM");
+        nivel("PROCESSO_DUE_CAPA_ITEM", due, "sqlProcesso_DUE_Capa_Item", daDue, "COD_DUE_CAPA_ITEM", enquadramentos);
     visoesDue(dm).cdsProcesso_DUE_Item_NF_Ref =
         nivel("PROCESSO_DUE_ITEM_NF_REF", item, "sqlProcesso_DUE_Item_NF_Ref", doItem, "COD_DUE_ITEM_NF_REF");
     visoesDue(dm).cdsProcesso_DUE_Item_NF_Compl =

@@ -3,8 +3,10 @@
 // The DU-E's part of the data module: the tree below the process, the
 // templates and the DU-E code lists, created in TDM (under their `cds...`
 // names, in its registry and start-up order) with the rules of their rows:
-// the agent's commission of an item and the item's total of its referenced
-// NF-e quantities. Registered with the data module by this library itself.
+// the agent's commission of an item, the item's total of its referenced
+// NF-e quantities, and the recinto and enquadramento codes of the DU-E, its
+// capa-item and its items checked against their tables when a row is saved.
+// Registered with the data module by this library itself.
 
 #include "app/core/TDM.h"
 

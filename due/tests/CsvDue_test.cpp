@@ -45,7 +45,7 @@ protected:
     QTemporaryDir pasta;
     DialogoCsv dialogo;
     // Search dialogs asked, and the CODIGO each one answers in turn.
-    QList<PesquisaCsv> pesquisas;
+    QList<PedidoPesquisa> pesquisas;
     QStringList respostasPesquisa;
     int unidadeKg = 0;
 
@@ -135,7 +135,7 @@ protected:
 
     JanelaCsv janela(Roteiro &p)
     {
-        return janelaCsvPadrao(*dm, p, [this](const PesquisaCsv &pedido) {
+        return janelaCsvPadrao(*dm, p, [this](const PedidoPesquisa &pedido) {
             pesquisas << pedido;
             return respostasPesquisa.isEmpty() ? QString() : respostasPesquisa.takeFirst();
         });

@@ -25,25 +25,71 @@ QStringList caminho(std::initializer_list<const char *> partes)
 
 } // namespace
 
-TEST(RateiosDue, TheMenuHasTwentyTwoDistinctEntriesEachWithItsColumns)
+// What each menu entry does, read from its caption: the group names the
+// header total spread and the item column that takes the shares; "Normal"
+// adds them to CV, "Embutido" takes them out of LE, "No Valor LE" / "No Valor
+// CV" move the value named (a discount down). Items differ in every base, so
+// two entries that spread by different bases or move different values never
+// leave the items alike.
+TEST_F(RateioDue, EachMenuEntrySpreadsItsTotalAndMovesTheValueItNames)
 {
-    ASSERT_EQ(rateios().size(), 22);
-    QSet<QString> caminhos;
-    for (const Rateio &r : rateios())
-        caminhos.insert(r.menu.join('/'));
-    EXPECT_EQ(caminhos.size(), 22);
-    const Rateio &embutido = rateio(caminho({"Seguro", "Embutido", "Por Valor CV"}));
-    EXPECT_EQ(embutido.totalCapa, "TOTAL_SEGURO");
-    EXPECT_EQ(embutido.coluna, "VALOR_SEGURO");
-    EXPECT_EQ(embutido.base, "VALOR_CV");
-    ASSERT_EQ(embutido.ajustes.size(), 1);
-    EXPECT_EQ(embutido.ajustes[0].coluna, "VALOR_LE");
-    EXPECT_EQ(embutido.ajustes[0].sinal, -1);
-    const Rateio &ambos = rateio(caminho({"Desconto", "No Valor LE e no Valor CV"}));
-    ASSERT_EQ(ambos.ajustes.size(), 2);
-    EXPECT_EQ(ambos.base, "VALOR_LE");
-    EXPECT_EQ(rateio(caminho({"Peso", "Por UME"})).casas, 5);
-    EXPECT_FALSE(rateio(caminho({"Peso", "Por UME"})).dinheiro());
+    struct Grupo {
+        const char *total;
+        const char *coluna;
+        double valor;
+        int sinal; // how the value named moves with the share
+    };
+    const QHash<QString, Grupo> grupos{
+        {QString::fromUtf8("Frete"), {"TOTAL_FRETE", "VALOR_FRETE", 100.0, +1}},
+        {QString::fromUtf8("Seguro"), {"TOTAL_SEGURO", "VALOR_SEGURO", 50.0, +1}},
+        {QString::fromUtf8("Acréscimo"), {"TOTAL_ACRESCIMO", "VALOR_ACRESCIMO", 30.0, +1}},
+        {QString::fromUtf8("Desconto"), {"TOTAL_DESCONTO", "VALOR_DESCONTO", 20.0, -1}},
+        {QString::fromUtf8("Peso"), {"TOTAL_PESO", "PESO_LIQUIDO", 10.0, 0}},
+    };
+    const QList<Valores> itensBase{
+        {{"PESO_LIQUIDO", 1.0}, {"VALOR_CV", 100.0}, {"VALOR_LE", 300.0}, {"QUANTIDADE_ME", 5.0}, {"QUANTIDADE_MC", 2.0}},
+        {{"PESO_LIQUIDO", 2.0}, {"VALOR_CV", 300.0}, {"VALOR_LE", 100.0}, {"QUANTIDADE_ME", 1.0}, {"QUANTIDADE_MC", 7.0}},
+        {{"PESO_LIQUIDO", 4.0}, {"VALOR_CV", 200.0}, {"VALOR_LE", 250.0}, {"QUANTIDADE_ME", 3.0}, {"QUANTIDADE_MC", 3.0}},
+    };
+    const QStringList vistas{"VALOR_FRETE", "VALOR_SEGURO", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "PESO_LIQUIDO",
+                             "VALOR_LE", "VALOR_CV"};
+    auto soma = [&](const QString &coluna) {
+        return scalar(QStringLiteral("select sum(%1) from PROCESSO_DUE_ITEM").arg(coluna)).toDouble();
+    };
+    QHash<QString, QString> feitoPor; // the items as an entry left them -> the entry
+    for (const Rateio &r : rateios()) {
+        const QString entrada = r.menu.join(u'/');
+        SCOPED_TRACE(entrada.toStdString());
+        const Grupo &g = grupos.value(r.menu.value(0));
+        ASSERT_TRUE(g.total) << "a group the test does not know";
+        sql("delete from PROCESSO_DUE_ITEM");
+        for (const QString &c : grupos.keys())
+            capa({{QString::fromLatin1(grupos[c].total), grupos[c].valor}});
+        for (int i = 0; i < itensBase.size(); ++i)
+            item(i + 1, itensBase[i]);
+        const double le = soma("VALOR_LE"), cv = soma("VALOR_CV");
+        abrir();
+        ASSERT_TRUE(ratear(*ctx, r, {1, 2, 3}));
+
+        EXPECT_NEAR(soma(QString::fromLatin1(g.coluna)), g.valor, 0.011);
+        const bool normal = r.menu.contains(QString::fromUtf8("Normal"));
+        const bool embutido = r.menu.contains(QString::fromUtf8("Embutido"));
+        const QString ultimo = r.menu.last();
+        const bool noLe = ultimo.startsWith(QString::fromUtf8("No Valor LE"));
+        const bool noCv = ultimo.endsWith(QString::fromUtf8("Valor CV")) && ultimo.startsWith(QString::fromUtf8("No "));
+        const double moveLe = embutido ? -g.valor : noLe ? g.sinal * g.valor : 0.0;
+        const double moveCv = normal ? g.valor : noCv ? g.sinal * g.valor : 0.0;
+        EXPECT_NEAR(soma("VALOR_LE") - le, moveLe, 0.011);
+        EXPECT_NEAR(soma("VALOR_CV") - cv, moveCv, 0.011);
+
+        QStringList estado;
+        for (int i = 1; i <= itensBase.size(); ++i)
+            for (const QString &c : vistas)
+                estado << banco(i, c).toString();
+        const QString chave = estado.join(u';');
+        EXPECT_FALSE(feitoPor.contains(chave)) << "does what " << feitoPor.value(chave).toStdString() << " does";
+        feitoPor.insert(chave, entrada);
+    }
 }
 
 // Each case: header, items (all in the DU-E), the selection, and what the

@@ -32,9 +32,9 @@ void importarAtributosNcmServico(Shell &shell, TDM &dm, db::CachedView &visao)
 {
     due::ContextoPortal ctx{dm, shell.prompts(), shell.cofre(), shell.pastaPrograma(), {}};
     ctx.escolherCertificado = [&shell]() -> std::optional<int> {
-        const QString codigo = Pesquisar(shell, QStringLiteral("CONFIGURACOES_CERTIFICADO order by COD_CONFIGURACOES_CERT"),
-                                         QStringLiteral("NOME, ARQUIVO, COD_CONFIGURACOES_CERT"), 2,
-                                         QStringLiteral("COD_CONFIGURACOES_CERT"));
+        const QString codigo = Pesquisar(shell, {QStringLiteral("CONFIGURACOES_CERTIFICADO order by COD_CONFIGURACOES_CERT"),
+                                                 QStringLiteral("NOME, ARQUIVO, COD_CONFIGURACOES_CERT"), 2,
+                                                 QStringLiteral("COD_CONFIGURACOES_CERT")});
         bool ok = false;
         const int n = codigo.trimmed().toInt(&ok);
         return ok ? std::optional<int>(n) : std::nullopt;

@@ -182,9 +182,7 @@ TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, s
       m_abrirImportador(std::move(abrirImportador))
 {
     setObjectName(QStringLiteral("frmDUE"));
-    m_pesquisador = [&shell](const PedidoPesquisa &p) {
-        return Pesquisar(shell, p.de, p.colunas, p.colunasPesquisa, p.resultado, p.igual);
-    };
+    m_pesquisador = pesquisadorDe(shell);
     m_controlador = new ControladorDue(dm, shell.prompts(),
                                        [this](const PedidoPesquisa &p) { return m_pesquisador(p); }, this);
     // What the portal commands share for the window's life.
@@ -207,10 +205,8 @@ TfrmDUE::TfrmDUE(Shell &shell, TDM &dm, std::function<void()> abrirExportador, s
             m_rotuloAcompanhamento->repaint();
         }
     };
-    m_itens = std::make_unique<ContextoItensDue>(ContextoItensDue{
-        dm, shell.prompts(), [this](const QString &de, const QString &colunas, int n, const QString &resultado) {
-            return m_pesquisador(PedidoPesquisa{de, colunas, n, resultado, {}});
-        }});
+    m_itens = std::make_unique<ContextoItensDue>(
+        ContextoItensDue{dm, shell.prompts(), [this](const PedidoPesquisa &p) { return m_pesquisador(p); }});
     montar();
 }
 
@@ -964,6 +960,11 @@ QWidget *TfrmDUE::montarCamposItem()
                                     {S("DESCRICAO"), S("Descrição")},
                                     {S("ATRIBUTO"), S("Atributo")},
                                     {S("OBRIGATORIO"), S("Obrigatório")}});
+    // Beside the item's fields the box is narrow: the description gives
+    // way so the attribute and whether it is required show without
+    // scrolling sideways.
+    gradeAtributos->verticalHeader()->setVisible(false);
+    cederLargura(gradeAtributos, S("DESCRICAO"));
     gradeAtributos->setContextMenuPolicy(Qt::ActionsContextMenu);
     QAction *incluir = new QAction(S("Incluir"), gradeAtributos);
     QAction *alterar = new QAction(S("Alterar Atributo/Descrição"), gradeAtributos);
@@ -1768,9 +1769,7 @@ due::JanelaCsv TfrmDUE::janelaCsv()
         if (editando(it))
             it.post();
     };
-    j.pesquisar = [this](const due::PesquisaCsv &p) {
-        return m_pesquisador(PedidoPesquisa{p.de, p.colunas, p.colunasPesquisa, p.resultado, p.igual});
-    };
+    j.pesquisar = [this](const PedidoPesquisa &p) { return m_pesquisador(p); };
     j.repintar = [this] { m_gradeTodos->viewport()->update(); };
     return j;
 }

@@ -107,9 +107,7 @@ TfrmDUE_Padrao::TfrmDUE_Padrao(Shell &shell, TDM &dm, QWidget *parent) : QDialog
 {
     setObjectName(u"TfrmDUE_Padrao"_s);
     setWindowTitle(u"Cadastro Padrão da DU-E"_s);
-    m_c = new ControladorPadraoDue(dm, shell.prompts(), [&shell](const PedidoPesquisa &p) {
-        return Pesquisar(shell, p.de, p.colunas, p.colunasPesquisa, p.resultado, p.igual);
-    }, this);
+    m_c = new ControladorPadraoDue(dm, shell.prompts(), pesquisadorDe(shell), this);
     if (!m_dm.cdsClientes->isOpen())
         m_dm.cdsClientes->open();
     m_c->entrarReferencia();

@@ -184,9 +184,9 @@ void TfrmRelatorio_Periodo_DUE::pesquisar()
 {
     const auto opcao = OpcaoPeriodo(m_opcoes->checkedId());
     if (opcao == OpcaoPeriodo::Exportador) {
-        const QString codigo = Pesquisar(m_shell, QStringLiteral("exportador"),
-                                         QStringLiteral("nome_resumido, cnpj, codigo_exportador"), 2,
-                                         QStringLiteral("codigo_exportador"));
+        const QString codigo = Pesquisar(m_shell, {QStringLiteral("exportador"),
+                                                   QStringLiteral("nome_resumido, cnpj, codigo_exportador"), 2,
+                                                   QStringLiteral("codigo_exportador")});
         if (codigo.isEmpty())
             return; // nothing chosen: the previous choice stands
         // Null only when the exporter is gone (deleted meanwhile).
@@ -200,9 +200,9 @@ void TfrmRelatorio_Periodo_DUE::pesquisar()
         m_codigo = codigo.toInt();
         m_escolhido->setText(nome.toString());
     } else if (opcao == OpcaoPeriodo::Processo) {
-        const QString codigo = Pesquisar(m_shell, QStringLiteral("processo order by cod_processo desc"),
-                                         QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
-                                         QStringLiteral("cod_processo"));
+        const QString codigo = Pesquisar(m_shell, {QStringLiteral("processo order by cod_processo desc"),
+                                                   QStringLiteral("referencia, ref_cliente, cod_processo"), 2,
+                                                   QStringLiteral("cod_processo")});
         if (codigo.isEmpty())
             return;
         m_codigo = codigo.toInt();
