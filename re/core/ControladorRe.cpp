@@ -231,11 +231,13 @@ ControladorRe::~ControladorRe()
     try {
         capa().clearFilter();
         item().clearFilter();
-        m_dm.cdsProcesso->clearFilter();
-        if (m_dm.cdsProcesso->isOpen())
-            m_dm.cdsProcesso->close();
-        m_dm.cdsProcesso->clearParams();
-        m_dm.cdsProcesso->open();
+        // The process view is read again whole for the other windows.
+        CachedView &processo = *m_dm.cdsProcesso;
+        processo.clearFilter();
+        if (!processo.isOpen() || processo.close()) {
+            processo.clearParams();
+            processo.open();
+        }
     } catch (const std::exception &) {
         // Closing the window never fails; the next window reads again.
     }
@@ -1155,6 +1157,10 @@ bool ControladorRe::gravarLinha(CachedView &v, const QStringList &colunas, const
     for (const QString &c : colunas)
         v.setValue(c, valores.value(c));
     v.post();
+    // The line's write-back posts the addition above it; the user goes on
+    // entering lines into the addition being edited.
+    if (adicao().state() == State::Browsing && !adicao().isEmpty())
+        adicao().edit();
     return true;
 }
 
@@ -1189,7 +1195,10 @@ bool ControladorRe::excluirFabricante()
     }
     if (f.state() == State::Editing)
         f.cancel();
+    const bool adicaoEditada = editando(adicao());
     f.remove();
+    if (adicaoEditada && adicao().state() == State::Browsing && !adicao().isEmpty())
+        adicao().edit();
     return true;
 }
 
@@ -1229,7 +1238,10 @@ bool ControladorRe::excluirDrawback()
     }
     if (d.state() == State::Editing)
         d.cancel();
+    const bool adicaoEditada = editando(adicao());
     d.remove();
+    if (adicaoEditada && adicao().state() == State::Browsing && !adicao().isEmpty())
+        adicao().edit();
     return true;
 }
 

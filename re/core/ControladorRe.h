@@ -83,8 +83,9 @@ public:
     bool carregar(const QString &referencia);
     // The search button: the process search, then carregar.
     bool pesquisarProcesso();
-    // Entering the reference field: the process view closed, pages off.
-    // False when the user chose to stay with pending changes.
+    // Leaves the loaded process (before another is loaded): the process
+    // view closed, "Capa" shown, pages off. False when the user chose to
+    // stay with pending changes.
     bool descarregar();
     bool carregado() const;
     // "Há n RE\s cadastradas.", empty when no process is loaded.

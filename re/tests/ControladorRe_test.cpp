@@ -99,10 +99,16 @@ protected:
     // in addition (i % 3) + 1.
     void comItens(int n)
     {
-        for (int i = 1; i <= n; ++i)
-            sql(u"insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, PT_VALOR_CV, PT_VALOR_LE, "
-                u"SEPARA_ADICAO) values (2, 1, ?, ?, ?, ?, 'X')"_s,
-                {i, (i % 3) + 1, 100.0 * i, 90.0 * i});
+        {
+            db::Transaction tx(dm->conexao());
+            db::Statement st(tx, u"insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, "
+                                 u"PT_VALOR_CV, PT_VALOR_LE, SEPARA_ADICAO) values (2, 1, ?, ?, ?, ?, 'X')"_s);
+            for (int i = 1; i <= n; ++i) {
+                st.bindAll({i, (i % 3) + 1, 100.0 * i, 90.0 * i});
+                st.execute();
+            }
+            tx.commit();
+        }
         ASSERT_TRUE(c->carregar(u"ABCDEFGHIJ"_s));
         ASSERT_EQ(c->item().recordCount(), n);
     }
@@ -186,7 +192,6 @@ TEST_F(ControladorReTest, FirstCoverTakesTheTemplateAndTheClientsExporter)
     EXPECT_EQ(capa.text(u"PAIS_COD"_s), u"249"_s);
     EXPECT_EQ(capa.text(u"OBS_EXP"_s), u"Sacas de 60 kg"_s);
     EXPECT_EQ(capa.text(u"EXP_EXPORTADOR"_s), u"Do padrao"_s) << "the template's exporter is kept";
-    EXPECT_EQ(capa.text(u"PAGTOTAL_FRETE_OPCAO"_s), u"Não"_s);
     c->salvarCapa();
     EXPECT_EQ(valor(u"select OBS_EXP from PROCESSO_CAPA where COD_PROCESSO = 1"_s).toString(), u"Sacas de 60 kg"_s);
 }

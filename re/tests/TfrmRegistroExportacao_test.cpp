@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -122,8 +123,12 @@ TEST_F(JanelaRe, OpensAProcessAndBuildsPagesWhenShown)
     QApplication::processEvents();
     auto *grade = achar<QTableView>(u"grdItens"_s);
     EXPECT_EQ(grade->model()->rowCount(), 2);
-    EXPECT_EQ(grade->model()->headerData(0, Qt::Horizontal).toString(), u"Item(ns)"_s);
-    EXPECT_EQ(grade->model()->headerData(1, Qt::Horizontal).toString(), u"Adição"_s);
+    const auto legenda = [grade](int visual) {
+        return grade->model()->headerData(grade->horizontalHeader()->logicalIndex(visual), Qt::Horizontal).toString();
+    };
+    EXPECT_EQ(legenda(0), u"Item(ns)"_s);
+    EXPECT_EQ(legenda(1), u"Adição"_s);
+    EXPECT_EQ(legenda(2), u"NCM"_s);
     EXPECT_EQ(achar<QLabel>(u"lblTotalCaracteres"_s)->text(), u"Total de caracteres: 4"_s);
     for (const char *nome : {"btnImportarProduto", "btnImportarXmlNfe", "btnImportarCsv"})
         EXPECT_FALSE(achar<QPushButton>(QString::fromLatin1(nome))->isEnabled());
@@ -132,6 +137,7 @@ TEST_F(JanelaRe, OpensAProcessAndBuildsPagesWhenShown)
     clicar(u"btnItemEditar"_s);
     auto *descricao = achar<QPlainTextEdit>(u"dbItemDescricao"_s);
     descricao->setFocus();
+    descricao->moveCursor(QTextCursor::End);
     QTest::keyClicks(descricao, u" verde"_s);
     EXPECT_EQ(achar<QLabel>(u"lblTotalCaracteres"_s)->text(), u"Total de caracteres: 10"_s);
 

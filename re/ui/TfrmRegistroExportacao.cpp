@@ -1167,15 +1167,10 @@ bool TfrmRegistroExportacao::eventFilter(QObject *objeto, QEvent *evento)
                 return true;
             }
         } else if (evento->type() == QEvent::FocusIn) {
-            // The user coming back to the reference leaves the process; the
-            // window regaining activation (after a dialog) does not.
-            const auto razao = static_cast<QFocusEvent *>(evento)->reason();
-            if (razao == Qt::MouseFocusReason || razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason
-                || razao == Qt::ShortcutFocusReason) {
-                QTimer::singleShot(0, m_referencia, &QLineEdit::selectAll);
-                if (m_controlador->carregado())
-                    executarAcao(m_shell.prompts(), [&] { m_controlador->descarregar(); });
-            }
+            // Coming back to the reference selects it for a new one; the
+            // process stays until another is confirmed (Enter or the
+            // search), since focus moves about by itself when pages change.
+            QTimer::singleShot(0, m_referencia, &QLineEdit::selectAll);
         }
     } else if (evento->type() == QEvent::FocusIn && objeto->property("vestraConversao").toBool()) {
         executarAcao(m_shell.prompts(), [&] { m_controlador->quantidadeEstatisticaEntrou(); });
