@@ -3,6 +3,7 @@
 #include "due/ui/SubsistemaDue.h"
 #include "processes/ui/AcoesProcessos.h"
 #include "registers/ui/AcoesCadastros.h"
+#include "re/ui/SubsistemaRe.h"
 
 namespace vestra {
 
@@ -14,6 +15,7 @@ QList<Subsistema> subsistemas()
         subsistemaCadastros(),
         subsistemaProcessos(),
         subsistemaDue(),
+        subsistemaRe(),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "schema/Catalogo.h"
 
 #include "schema/CatalogoDue.h"
+#include "schema/CatalogoRe.h"
 #include "schema/ColunasCatalogo.h"
 
 #include "platform/db/Database.h"
@@ -432,7 +433,7 @@ QVector<TabelaDef> build()
 
 const QVector<TabelaDef> &catalogo()
 {
-    static const QVector<TabelaDef> tabelas = build() + tabelasDue();
+    static const QVector<TabelaDef> tabelas = build() + tabelasDue() + tabelasRe();
     return tabelas;
 }
 

@@ -34,6 +34,7 @@ const char *const kScripts[] = {
     ":/schema/sql/008_registro_cliente.sql",
     ":/schema/sql/009_due.sql",
     ":/schema/sql/010_drawback_ncm_texto.sql",
+    ":/schema/sql/011_re.sql",
 };
 
 QString lerScript(const char *path)

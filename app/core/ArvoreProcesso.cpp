@@ -57,11 +57,14 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
     v->setMaster(nivel.pai, nivel.campoAninhado, nivel.vinculo);
     v->setTreeSql(sqlArvore(nivel.tabela, nivel.vinculo, nivel.chave));
     QStringList escopo;
-    for (const auto &par : nivel.vinculo)
-        escopo << par.first;
+    if (!nivel.chaveNaTabela)
+        for (const auto &par : nivel.vinculo)
+            escopo << par.first;
     v->setKeyRule(nivel.chave, escopo);
     const Vinculo vinculo = nivel.vinculo;
-    v->beforePost.add([&dm, vinculo, escopo](CachedView &view) {
+    const bool criacao = v->fieldIndex(kCriacao) >= 0;
+    const bool alteracao = v->fieldIndex(kAlteracao) >= 0;
+    v->beforePost.add([&dm, vinculo, escopo, criacao, alteracao](CachedView &view) {
         if (view.state() == State::Inserting) {
             CachedView &mestre = *view.master();
             // A parent still being inserted gets its own key first.
@@ -73,9 +76,11 @@ CachedView *criarNivel(TDM &dm, const NivelArvore &nivel)
             for (const auto &[filho, campoPai] : vinculo)
                 view.setValue(filho, mestre.rowValue(*linhaPai, mestre.fieldIndex(campoPai)));
             dm.chaveNovaNaArvore(view, escopo);
-            view.setValue(kCriacao, dm.relogio().stamp());
+            if (criacao)
+                view.setValue(kCriacao, dm.relogio().stamp());
         }
-        view.setValue(kAlteracao, dm.relogio().stamp());
+        if (alteracao)
+            view.setValue(kAlteracao, dm.relogio().stamp());
     });
     v->afterPost.add(&gravarAcima);
     v->afterDelete.add(&gravarAcima);

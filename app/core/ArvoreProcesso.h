@@ -25,6 +25,7 @@ struct NivelArvore {
     QString campoAninhado;     // the nested field's name in the parent ("sql" + the view's name)
     Vinculo vinculo;           // its first column holds the process's code
     QString chave;             // the row's own key, counted within its parent
+    bool chaveNaTabela = false; // the key is counted over the whole table instead
 };
 
 // The level's view, created in (and owned by) the data module. Each
@@ -33,8 +34,8 @@ struct NivelArvore {
 // its parent's key columns (a parent still being inserted is posted first),
 // its own key by the key rule within the parent (in sequence while a
 // TDM::SequenciaChaves lives), CRIACAO when first posted and ALTERACAO at
-// every post. After a post or a delete the change goes up the tree
-// (gravarAcima).
+// every post (each where the table has it). After a post or a delete the
+// change goes up the tree (gravarAcima).
 db::CachedView *criarNivel(TDM &dm, const NivelArvore &nivel);
 
 // After a post or a delete in a tree: the parent row is posted in turn when

@@ -59,11 +59,16 @@ TEST_F(TDMTest, SchemaMatchesTheCatalogue)
         st.bind(0, t.nome);
         st.execute();
         QVector<db::FieldDef> stored;
+        QStringList calculated; // columns the table has and the view works out
         for (const auto &f : t.colunas)
             if (f.isStored())
                 stored << f;
+            else if (f.kind == db::FieldKind::Calculated)
+                calculated << f.name;
         int i = 0;
         while (st.fetch()) {
+            if (calculated.contains(st.value(0).toString()))
+                continue;
             ASSERT_LT(i, stored.size()) << t.nome.toStdString();
             const db::FieldDef &f = stored[i++];
             EXPECT_EQ(st.value(0).toString(), f.name) << t.nome.toStdString();

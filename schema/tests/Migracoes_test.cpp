@@ -78,13 +78,10 @@ TEST(Migracoes, DrawbackNcmsStoredAsIntegersBecomeEightDigits)
 {
     // A database of the version before: the drawback NCM an integer, the
     // coffee's leading zero lost.
-    fixtures::TempDatabase temp;
+    fixtures::TempDatabase temp(fixtures::TempDatabase::Schema::Empty);
     db::Connection c;
     c.open(temp.params());
-    schema::removerGatilhosLog(c);
-    c.executeDirect(QStringLiteral("ALTER TABLE PROCESSO_DUE_ITEM_DRAWBACK DROP NCM"));
-    c.executeDirect(QStringLiteral("ALTER TABLE PROCESSO_DUE_ITEM_DRAWBACK ADD NCM INTEGER"));
-    c.executeDirect(QStringLiteral("DELETE FROM SCHEMA_VERSAO WHERE VERSAO >= 10"));
+    schema::migrar(c, 9);
     c.executeDirect(QStringLiteral("INSERT INTO PROCESSO (COD_PROCESSO, REFERENCIA) VALUES (1, 'P')"));
     c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE (COD_PROCESSO, COD_DUE) VALUES (1, 1)"));
     c.executeDirect(QStringLiteral("INSERT INTO PROCESSO_DUE_ITEM (COD_PROCESSO, COD_PROCESSO_DUE, COD_DUE_ITEM) "

@@ -1,0 +1,12 @@
+#include "re/ui/SubsistemaRe.h"
+
+namespace vestra {
+
+Subsistema subsistemaRe()
+{
+    Subsistema s;
+    s.nome = QStringLiteral("re");
+    return s;
+}
+
+} // namespace vestra
