@@ -185,7 +185,7 @@ QWidget *TfrmRegistroExportacao::codigoComBusca(QWidget *pai, AlvoRe alvo, const
 {
     db::CachedView &v = visaoDe(alvo);
     QLineEdit *codigo = campo(pai, v, prefixo(alvo), coluna);
-    const int largura = codigo->fontMetrics().horizontalAdvance(QString(qMax(4, qMin(v.field(coluna).size, 14)), u'0'));
+    const int largura = codigo->fontMetrics().horizontalAdvance(QString(qMax(4, qMin(v.field(coluna).size, 8)), u'0'));
     codigo->setMaximumWidth(largura + 16);
     auto *b = new QToolButton(pai);
     b->setObjectName(nomeBotao);
@@ -411,12 +411,15 @@ QWidget *TfrmRegistroExportacao::grupoCabecalho(QWidget *pai, AlvoRe alvo)
         QLineEdit *cnpj = campo(exp, v, p, u"EXP_CNPJ"_s);
         QLineEdit *cpf = campo(exp, v, p, u"EXP_CPF"_s);
         cpf->hide();
+        for (QLineEdit *e : {cnpj, cpf})
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(16, u'0')) + 12);
         f.linha({{u"Código"_s, codigo}, {u"Nr. Processo"_s, campo(exp, v, p, u"EXP_NR_PROCESSO"_s)}});
         f.linha({{u"Exportador"_s, campo(exp, v, p, u"EXP_EXPORTADOR"_s), 3}});
-        f.linha({{u"CNPJ/CPF"_s, nullptr, 1, [&] {
+        f.linha({{u"CNPJ/CPF"_s, nullptr, 3, [&] {
                       auto *l = new QHBoxLayout;
                       l->addWidget(cnpj);
                       l->addWidget(cpf);
+                      l->addStretch(1);
                       return l;
                   }()}});
         if (capa) {
@@ -523,7 +526,9 @@ QWidget *TfrmRegistroExportacao::grupoCabecalho(QWidget *pai, AlvoRe alvo)
         ligarLista(forma, v, u"COMISSAO_FORMA"_s, pr,
                    {{QString(), QVariant()}, {u"1-G - Gráfica"_s, u"1"_s}, {u"2-F - Fatura"_s, u"2"_s},
                     {u"3-R - Remessa"_s, u"3"_s}});
-        f.linha({{u"Valor"_s, campo(com, v, p, u"COMISSAO_VALOR"_s, capa)},
+        QLineEdit *valor = campo(com, v, p, u"COMISSAO_VALOR"_s, capa);
+        valor->setMinimumWidth(valor->fontMetrics().horizontalAdvance(u"000.000,00"_s) + 12);
+        f.linha({{u"Valor"_s, valor},
                  {u"%"_s, campo(com, v, p, u"COMISSAO_QTDE"_s)},
                  {u"Forma"_s, forma}});
     }
@@ -765,6 +770,7 @@ QWidget *TfrmRegistroExportacao::montarItens()
     m_totalCaracteres->setText(textoTotalCaracteres(int(descricao->toPlainText().size())));
 
     QLineEdit *ncm = campo(campos, v, p, u"NCM"_s);
+    ncm->setMinimumWidth(ncm->fontMetrics().horizontalAdvance(QString(10, u'0')) + 12);
     connect(ncm, &QLineEdit::editingFinished, this, [this] { executarAcao(m_shell.prompts(), [&] { m_controlador->ncmSaiu(); }); });
     QWidget *ncmLinha = codigoComBusca(campos, AlvoRe::Item, u"btnItemNcm"_s, u"NCM_DESTAQUE"_s);
     // The NCM's own entry is the one above: the button row keeps the destaque.
@@ -916,12 +922,23 @@ QGroupBox *TfrmRegistroExportacao::grupoSubGrade(QWidget *pai, SubGrade &s)
 
     auto *entradas = new QGridLayout;
     const QStringList &colunas = fab ? ControladorRe::colunasFabricante() : ControladorRe::colunasDrawback();
+    static const QHash<QString, QString> legendas{
+        {u"PESO"_s, u"Peso"_s},
+        {u"QTDE"_s, u"Qtde"_s},
+        {u"VALOR"_s, u"Valor"_s},
+        {u"OBS"_s, u"Obs."_s},
+        {u"VALOR_RE_COM_COBERTURA"_s, u"Valor C/Cob"_s},
+        {u"VALOR_RE_SEM_COBERTURA"_s, u"Valor S/Cob"_s},
+        {u"QUANTIDADE"_s, u"Quantidade"_s},
+        {u"ATO_CONCESSORIO"_s, u"Ato concessório"_s},
+        {u"ITEM_ATO_CONCESSORIO"_s, u"Item do ato"_s}};
     int i = 0;
     for (const QString &col : colunas) {
         Entrada e{col, new QLineEdit(g)};
         e.edit->setObjectName((fab ? u"edtFabricante"_s : u"edtDrawback"_s) + camelo(col));
-        legendarCampo(e.edit, legendaColuna(col));
-        entradas->addWidget(rotulo(g, legendaColuna(col)), (i / 4) * 2, i % 4);
+        const QString legenda = legendas.value(col, col);
+        legendarCampo(e.edit, legenda);
+        entradas->addWidget(rotulo(g, legenda), (i / 4) * 2, i % 4);
         entradas->addWidget(e.edit, (i / 4) * 2 + 1, i % 4);
         s.entradas << e;
         ++i;
