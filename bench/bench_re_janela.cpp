@@ -86,7 +86,7 @@ struct BaseRe {
                           QStringLiteral("Café cru em grão, arábica, tipo 2, peneira 17/18, safra 2026, sacas de "
                                          "60 kg - lote %1")
                               .arg(i),
-                          valor, valor - 4, valor, 5.0, 300.0, 300.0, QStringLiteral("%1").arg((i - 1) / 5 + 1)});
+                          valor, valor - 4, valor, 5.0, 300.0, 300.0, QString::number(((i - 1) / 5) % 100)});
             item.execute();
         }
         tx.commit();

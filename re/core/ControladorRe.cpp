@@ -43,6 +43,14 @@ CachedView &aberta(CachedView &v)
     return v;
 }
 
+// Off only when on: removing a filter reads the view's rows and its
+// children's again, which a large RE feels.
+void semFiltro(CachedView &v)
+{
+    if (!v.filter().isEmpty())
+        v.clearFilter();
+}
+
 // The visible row of `v` whose `campo` holds `chave` (trimmed text, any
 // case); -1 when none.
 int linhaCom(CachedView &v, const QString &campo, const QString &chave)
@@ -229,8 +237,8 @@ ControladorRe::ControladorRe(TDM &dm, Prompts &prompts, Pesquisador pesquisar, Q
 ControladorRe::~ControladorRe()
 {
     try {
-        capa().clearFilter();
-        item().clearFilter();
+        semFiltro(capa());
+        semFiltro(item());
         // The process view is read again whole for the other windows.
         CachedView &processo = *m_dm.cdsProcesso;
         processo.clearFilter();
@@ -335,8 +343,8 @@ bool ControladorRe::carregar(const QString &referencia)
         return false;
     }
     m_carregado = true;
-    capa().clearFilter();
-    item().clearFilter();
+    semFiltro(capa());
+    semFiltro(item());
     if (capa().recordCount() > 1)
         pesquisarCapa();
     emit abasHabilitadas(true);
@@ -388,7 +396,7 @@ bool ControladorRe::pesquisarCapa()
     if (!carregado())
         return false;
     CachedView &c = capa();
-    c.clearFilter();
+    semFiltro(c);
     const QVariant processo = m_dm.cdsProcesso->value(u"COD_PROCESSO"_s);
     const QString escolhido = m_pesquisar(PedidoPesquisa{u"processo_capa order by cod_capa"_s,
                                                          u"referencia, num_re, exp_exportador, cod_capa"_s, 3,
@@ -474,7 +482,7 @@ void ControladorRe::inserirCapa()
         return;
     if (c.state() == State::Editing)
         salvarCapa();
-    c.clearFilter();
+    semFiltro(c);
     int existentes = 0;
     for (const db::RowPtr &r : c.allRows())
         if (!r->deleted && !r->dropped)
@@ -536,13 +544,13 @@ bool ControladorRe::excluirCapa()
     const QVariant chave = c.value(u"COD_CAPA"_s);
     if (c.state() == State::Inserting) {
         c.cancel();
-        c.clearFilter();
+        semFiltro(c);
         emit statusAlterado();
         return true;
     }
     if (c.state() == State::Editing)
         c.cancel();
-    c.clearFilter();
+    semFiltro(c);
     if (!c.locate(u"COD_CAPA"_s, chave))
         return false;
     if (!pergunta(u"ATENÇÃO!!! deseja remover todo o cadastro dessa RE ('%1')?"_s.arg(c.text(u"REFERENCIA"_s)), false))
@@ -778,7 +786,7 @@ bool ControladorRe::pesquisarItem()
     const int chave = escolhido.trimmed().toInt(&ok);
     if (!ok)
         return false;
-    item().clearFilter();
+    semFiltro(item());
     return item().locate(u"COD_ITEM"_s, chave);
 }
 
@@ -819,7 +827,7 @@ bool ControladorRe::apagarTodosItens()
         return false;
     if (editando(it))
         it.cancel();
-    it.clearFilter();
+    semFiltro(it);
     CachedView *raiz = it.root();
     raiz->beginBatch();
     try {
@@ -887,7 +895,7 @@ void ControladorRe::filtrarPorAdicao()
         return;
     if (editando(it))
         salvarItem();
-    it.clearFilter();
+    semFiltro(it);
     // Each answer is read as a whole number and compared as a value.
     db::Filter filtro;
     for (;;) {
@@ -902,7 +910,7 @@ void ControladorRe::filtrarPorAdicao()
         filtro = filtro.isEmpty() ? termo : filtro.orElse(termo);
     }
     if (filtro.isEmpty())
-        it.clearFilter();
+        semFiltro(it);
     else
         it.setFilter(filtro);
 }

@@ -370,7 +370,12 @@ void TfrmRegistroExportacao::habilitarAbas(bool habilitadas)
         if (i > 0)
             m_paginas->setTabEnabled(i, habilitadas);
     }
+    // The views were read before the process counted as loaded.
     atualizarStatus();
+    atualizarBuscas();
+    atualizarRateio();
+    atualizarEnquadramento(AlvoRe::Capa);
+    atualizarEnquadramento(AlvoRe::Adicao);
 }
 
 // ----------------------------------------------------------------- "Capa"
