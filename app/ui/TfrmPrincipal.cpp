@@ -142,6 +142,8 @@ void TfrmPrincipal::montarMenu()
     entrada(tabelas, S("Despachante1"), S("&Despachante"), S("ACESSO_TAB_DESPACHANTE"));
     entrada(tabelas, S("Despesas1"), S("&Despesas"), S("ACESSO_TAB_DESPESAS"));
     entrada(tabelas, S("PadroDUE1"), S("&Padrão DU-E"));
+    entrada(tabelas, S("PadroRE1"), S("Padrão &RE"));
+    entrada(tabelas, S("Produtos1"), S("Pr&odutos"), S("ACESSO_TAB_PRODUTOS"));
     entrada(tabelas, S("Sindicato1"), S("Si&ndicato"), S("ACESSO_TAB_SINDICATO"));
     entrada(tabelas, S("Textos"), S("&Textos"), S("ACESSO_TAB_TEXTOS"));
     entrada(tabelas, S("Estados1"), S("Est&ados"), S("ACESSO_TAB_ESTADO"));

@@ -8,7 +8,7 @@
 // happens before any row is touched, and tests drive it with scripted
 // answers and no window.
 
-#include "due/core/LeitorNFe.h"
+#include "fiscal/LeitorNFe.h"
 #include "due/core/NFeTemp.h"
 
 #include <QHash>
@@ -27,6 +27,19 @@ class Progresso;
 } // namespace vestra
 
 namespace vestra::due {
+
+// The NF-e as the shared reader gives it.
+using fiscal::DetExportNFe;
+using fiscal::DetNFe;
+using fiscal::EnderecoNFe;
+using fiscal::kTamanhoMaximoNFe;
+using fiscal::lerArquivoNFe;
+using fiscal::lerNFe;
+using fiscal::LeituraNFe;
+using fiscal::NFe;
+using fiscal::ParteNFe;
+using fiscal::TotalNFe;
+using fiscal::VolumeNFe;
 
 // A row to write: columns in the order they are set.
 using ColunasNFe = QVector<QPair<QString, QVariant>>;

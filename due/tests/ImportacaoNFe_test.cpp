@@ -24,7 +24,7 @@ namespace {
 
 const QDateTime kAgora(QDate(2026, 12, 13), QTime(9, 41, 5));
 
-QString arquivo(const char *nome) { return QStringLiteral(DUE_TESTS_DATA "/nfe/") + QString::fromLatin1(nome); }
+QString arquivo(const char *nome) { return QStringLiteral(NFE_TESTS_DATA "/") + QString::fromLatin1(nome); }
 
 QByteArray conteudo(const char *nome)
 {

@@ -478,7 +478,7 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
 {
     // Two files chosen at once in the dialog.
     prompts.arquivo(S("Abrir arquivo XML"),
-                    S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml\n" DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
+                    S(NFE_TESTS_DATA "/nfe_layout4.xml\n" NFE_TESTS_DATA "/nfe_cpf.xml"))
         .mensagem(S("não parece ser uma nota de exportação"), BotaoSim)
         .mensagem(S("Exportador não cadastrado!"), BotaoNao)
         .mensagem(S("Importador não cadastrado!"), BotaoNao)
@@ -495,7 +495,7 @@ TEST_F(ComandosDue, ImportarXmlNFeTurnsTheChosenFilesIntoItems)
 
 TEST_F(ComandosDue, PartiesAddedByAnNFeImportOpenTheirRegistersAfterwards)
 {
-    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_layout4.xml"))
+    prompts.arquivo(S("Abrir arquivo XML"), S(NFE_TESTS_DATA "/nfe_layout4.xml"))
         .mensagem(S("não parece ser uma nota de exportação"), BotaoSim)
         .mensagem(S("Exportador não cadastrado!"), BotaoSim)
         .mensagem(S("Importador não cadastrado!"), BotaoSim)
@@ -514,7 +514,7 @@ TEST_F(ComandosDue, ChoosingToFillTheCapaItemFirstShowsItAndSaysTheImportStopped
     sql("delete from PROCESSO_DUE_CAPA_ITEM");
     carregar(S("EXP-0001/24"));
     ASSERT_TRUE(visoesDue(*dm).cdsProcesso_DUE_Capa_Item->isEmpty());
-    prompts.arquivo(S("Abrir arquivo XML"), S(DUE_TESTS_DATA "/nfe/nfe_cpf.xml"))
+    prompts.arquivo(S("Abrir arquivo XML"), S(NFE_TESTS_DATA "/nfe_cpf.xml"))
         .mensagem(S("Não existe uma capa padrão para os itens"), BotaoSim)
         .mensagem(S("A importação foi interrompida para o cadastro da \"Capa - Itens\""));
     opcao({S("Importar &XML NFe")})->trigger();

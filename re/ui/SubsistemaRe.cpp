@@ -3,6 +3,7 @@
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
 #include "platform/db/Database.h"
+#include "re/ui/AcoesTabelasRe.h"
 #include "re/ui/TfrmRegistroExportacao.h"
 
 #include <QAction>
@@ -95,6 +96,7 @@ Subsistema subsistemaRe()
 {
     Subsistema s;
     s.nome = QStringLiteral("re");
+    s.acoes.insert(acoesDeTabelasRe());
     s.acoes.insert(QStringLiteral("Cadastrar1"), [](TfrmPrincipal &p) {
         // The labels open the registers and the process opening through the
         // menu's own entries.

@@ -1,4 +1,4 @@
-#include "due/core/LeitorNFe.h"
+#include "fiscal/LeitorNFe.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace vestra::due {
+namespace vestra::fiscal {
 
 namespace {
 
@@ -295,4 +295,4 @@ LeituraNFe lerArquivoNFe(const QString &caminho)
     return r;
 }
 
-} // namespace vestra::due
+} // namespace vestra::fiscal

@@ -2,17 +2,17 @@
 // element the DU-E import uses, the two document forms, the groups of newer
 // layouts skipped, and what it refuses.
 
-#include "due/core/LeitorNFe.h"
+#include "fiscal/LeitorNFe.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-using namespace vestra::due;
+using namespace vestra::fiscal;
 
 namespace {
 
-QString arquivo(const char *nome) { return QStringLiteral(DUE_TESTS_DATA "/nfe/") + QString::fromLatin1(nome); }
+QString arquivo(const char *nome) { return QStringLiteral(NFE_TESTS_DATA "/") + QString::fromLatin1(nome); }
 
 QByteArray conteudo(const char *nome)
 {

@@ -2,7 +2,7 @@
 
 // Reader of NF-e XML files (layout 4.00): a bare NFe root or the nfeProc
 // wrapper that carries the authorisation, signed or not. It exposes the
-// elements the DU-E import uses; every other group (taxes, payment, the
+// elements the imports use; every other group (taxes, payment, the
 // signature, the groups of newer layouts) is skipped, never refused.
 //
 // Files come from customers: they are parsed with no network access, no
@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace vestra::due {
+namespace vestra::fiscal {
 
 inline constexpr qsizetype kTamanhoMaximoNFe = 16 * 1024 * 1024;
 
@@ -83,4 +83,4 @@ LeituraNFe lerNFe(const QByteArray &xml);
 // The file's fault is reported with the file's name.
 LeituraNFe lerArquivoNFe(const QString &caminho);
 
-} // namespace vestra::due
+} // namespace vestra::fiscal
