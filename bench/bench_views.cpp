@@ -238,9 +238,11 @@ public:
         ratio("due_apportion_1000_items", "BM_due_apportion_1000_items", "BM_due_apportion_1000_items_raw", 2.0);
         ratio("due_xml_1000_items_writer", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw_writer", 0);
         ratio("due_period_report_10k", "BM_due_period_report_10k", "BM_due_period_report_10k_raw", 2.0);
+        ratio("re_additions_2000_items", "BM_re_additions_2000_items", "BM_re_additions_2000_items_raw", 2.0);
         ratio("due_csv_import_5000", "BM_due_csv_import_5000", "BM_due_csv_import_5000_raw", 2.0);
         ratio("nfe_import_500", "BM_nfe_import_500", "BM_nfe_import_500_raw", 1.5);
         ratio("ncm_attributes_import_50k", "BM_ncm_attributes_import_50k", "BM_ncm_attributes_import_50k_raw", 1.5);
+        ratio("re_tree_open_1000_items", "BM_re_tree_open_1000_items", "BM_re_tree_open_1000_items_raw", 1.5);
         memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 

@@ -193,6 +193,8 @@ QVector<TabelaDef> tabelasRe()
         formatado("PT_VALOR_COM_COBERTURA_LE", kMoeda),
         formatado("PT_VALOR_SEM_COBERTURA_CV", kMoeda),
         formatado("PT_VALOR_SEM_COBERTURA_LE", kMoeda),
+        formatado("PT_RATEIO_COM_COBERTURA_CV", kMoeda),
+        formatado("PT_RATEIO_SEM_COBERTURA_CV", kMoeda),
         lookup("FABRICANTE_CNPJ", T, 14, "FABRICANTE", "FABRICANTE", "CODIGO", "CNPJ"),
         lookup("FABRICANTE_CPF", T, 11, "FABRICANTE", "FABRICANTE", "CODIGO_FABRICANTE", "CPF"),
     }});

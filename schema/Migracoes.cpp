@@ -35,6 +35,7 @@ const char *const kScripts[] = {
     ":/schema/sql/009_due.sql",
     ":/schema/sql/010_drawback_ncm_texto.sql",
     ":/schema/sql/011_re.sql",
+    ":/schema/sql/012_re_rateio_dividido.sql",
 };
 
 QString lerScript(const char *path)
