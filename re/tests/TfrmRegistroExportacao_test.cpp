@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +147,6 @@ TEST_F(JanelaRe, OpensAProcessAndBuildsPagesWhenShown)
     paginas()->setCurrentIndex(2);
     QApplication::processEvents();
     EXPECT_NE(achar<QTabWidget>(u"pgcAdicao"_s), nullptr);
-    EXPECT_FALSE(achar<QPushButton>(u"btnGerarAdicao"_s)->isEnabled());
     paginas()->setCurrentIndex(1);
     clicar(u"btnItemSalvar"_s);
     EXPECT_EQ(dm->conexao().queryValue(u"select DESCRICAO from PROCESSO_CAPA_ITEM where COD_ITEM = 1"_s).toString(),
@@ -216,4 +217,46 @@ TEST_F(JanelaRe, ItemMenuFiltersByAddition)
     prompts.digitar(u"Filtro"_s, u"0"_s);
     filtrar->trigger();
     EXPECT_EQ(grade->model()->rowCount(), 2);
+}
+
+// "Gerar adição" from either addition page: the counter and the current
+// addition follow the rewritten additions; "Soma" opens the calculation
+// window and the page follows it after it closes.
+TEST_F(JanelaRe, GerarAdicaoAndSomaFromTheAdditionPages)
+{
+    digitarReferencia(u"12"_s);
+    paginas()->setCurrentIndex(2);
+    QApplication::processEvents();
+    auto *atual = achar<QLabel>(u"lblAdicaoAtual"_s);
+    EXPECT_EQ(atual->text(), u" / 0"_s);
+    const auto adicoes = [this] {
+        return dm->conexao().queryValue(u"select count(*) from PROCESSO_CAPA_ADICAO where COD_PROCESSO = 1"_s).toInt();
+    };
+
+    prompts.mensagem(u"ratear o frete"_s, BotaoNao).mensagem(u"fabricante"_s, BotaoNao);
+    clicar(u"btnGerarAdicao"_s);
+    const int n = adicoes();
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(atual->text(), u"1 / "_s + QString::number(n));
+
+    // The same command on "Adição - Item(s)": the additions are replaced,
+    // numbered from 1 again.
+    auto *sub = achar<QTabWidget>(u"pgcAdicao"_s);
+    sub->setCurrentIndex(1);
+    QApplication::processEvents();
+    prompts.mensagem(u"ratear o frete"_s, BotaoNao).mensagem(u"fabricante"_s, BotaoNao);
+    clicar(u"btnGerarAdicaoItens"_s);
+    EXPECT_EQ(adicoes(), n);
+    EXPECT_EQ(atual->text(), u"1 / "_s + QString::number(n));
+
+    bool aberta = false;
+    QTimer::singleShot(0, [&aberta] {
+        if (QDialog *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            aberta = d->inherits("vestra::re::TfrmCalculo");
+            d->reject();
+        }
+    });
+    clicar(u"btnSoma"_s);
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(atual->text(), u"1 / "_s + QString::number(n));
 }

@@ -10,8 +10,10 @@
 #include "app/ui/TfrmPesquisa.h"
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
+#include "re/core/ComandoAdicoes.h"
 #include "re/core/RegrasRe.h"
 #include "re/core/VisoesRe.h"
+#include "re/ui/TfrmCalculo.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -870,7 +872,7 @@ QWidget *TfrmRegistroExportacao::montarAdicaoCapa()
     conectar(pesquisar, pr, [c] { c->pesquisarAdicao(); });
     m_adicaoAtual = rotulo(pagina, QString(), "lblAdicaoAtual");
     QPushButton *gerar = botao(pagina, "btnGerarAdicao", u"Gerar adição"_s);
-    gerar->setEnabled(false); // the addition engine comes with its own work
+    conectar(gerar, pr, [this] { gerarAdicoes(); });
     QPushButton *apagar = botao(pagina, "btnApagarAdicoes", u"Apagar todas adições"_s);
     conectar(apagar, pr, [c] { c->apagarTodasAdicoes(); });
     bar->linha()->addSpacing(12);
@@ -1033,8 +1035,12 @@ QWidget *TfrmRegistroExportacao::montarAdicaoItens()
         f.linha({{u"Qtde UME"_s, campo(quantidades, v, p, u"ME_QUANTIDADE"_s)},
                  {u"Peso líquido"_s, campo(quantidades, v, p, u"PL_QUANTIDADE"_s)}});
         QPushButton *soma = botao(quantidades, "btnSoma", u"Soma"_s);
-        soma->setEnabled(false); // the calculation window comes with its own work
-        f.linha({{QString(), soma}});
+        conectar(soma, pr, [this] { abrirSoma(); });
+        // The same command as on the addition's cover page, so the user
+        // need not go back there after changing an item.
+        QPushButton *gerar = botao(quantidades, "btnGerarAdicaoItens", u"Gerar adição"_s);
+        conectar(gerar, pr, [this] { gerarAdicoes(); });
+        f.linha({{QString(), soma}, {QString(), gerar}});
     }
     cima->addWidget(quantidades, 2);
     layout->addLayout(cima);
@@ -1121,6 +1127,32 @@ QWidget *TfrmRegistroExportacao::montarXml()
     (new QVBoxLayout(ver))->addWidget(m_xml);
     layout->addWidget(ver, 1);
     return pagina;
+}
+
+// ------------------------------------------------------------ additions
+
+void TfrmRegistroExportacao::gerarAdicoes()
+{
+    if (!gerarAdicao(m_dm, m_shell.prompts()))
+        return;
+    m_controlador->adicao().first();
+    atualizarTela();
+}
+
+void TfrmRegistroExportacao::abrirSoma()
+{
+    abrirCalculo(m_shell, m_dm);
+    atualizarTela();
+}
+
+// The additions and items were rewritten behind the window's back: the
+// counter, the sub-grids and the enquadramento follow the current rows.
+void TfrmRegistroExportacao::atualizarTela()
+{
+    atualizarStatus();
+    atualizarEnquadramento(AlvoRe::Capa);
+    atualizarEnquadramento(AlvoRe::Adicao);
+    atualizarBuscas();
 }
 
 // ----------------------------------------------------------------- state

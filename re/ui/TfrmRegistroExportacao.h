@@ -85,6 +85,9 @@ private:
 
     db::CachedView &visaoDe(AlvoRe alvo) const;
     void habilitarAbas(bool habilitadas);
+    void gerarAdicoes();
+    void abrirSoma();
+    void atualizarTela();
     void atualizarStatus();
     void atualizarBuscas();
     void atualizarEnquadramento(AlvoRe alvo);
