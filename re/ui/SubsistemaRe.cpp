@@ -107,7 +107,8 @@ Subsistema subsistemaRe()
             });
         };
         re::JanelasCadastroRe janelas{entrada("Abertura1"), entrada("Exportadores1"), entrada("Importador1"),
-                                      entrada("Clientes1"), {}};
+                                      entrada("Clientes1"),
+                                      [&p] { abrirJanelaRegistrada(QStringLiteral("TfrmFabricante"), p.shell(), p.dm()); }};
         AbrirJanela(frmRegistroExportacao, QStringLiteral("Registro de Exportação (RE)"), p.shell(), p.dm(),
                     std::move(janelas));
     });
