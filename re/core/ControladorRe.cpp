@@ -635,6 +635,15 @@ void ControladorRe::descricaoEscolhida(const QString &colunaCodigo, const QVaria
     codigoDigitado(colunaCodigo);
 }
 
+QString ControladorRe::visaoDaLista(const QString &colunaDescricao)
+{
+    // The enquadramento descriptions follow their codes only.
+    for (const CodigoCapa &k : codigosCapa())
+        if (k.descricao == colunaDescricao && !k.coluna.startsWith(u"ENQ_"_s))
+            return k.visao;
+    return {};
+}
+
 // ---------------------------------------------------------------- look-ups
 
 bool ControladorRe::podeBuscar(const RegraBuscaRe &regra) const

@@ -113,6 +113,9 @@ public:
     void codigoDigitado(const QString &coluna);
     // A cover description chosen from its list: its code.
     void descricaoEscolhida(const QString &colunaCodigo, const QVariant &codigo);
+    // The reference view a cover description's list shows (rows CODIGO,
+    // DESCRICAO); empty when the description has no list.
+    static QString visaoDaLista(const QString &colunaDescricao);
 
     // ---------------------------------------------------------- look-ups
     bool podeBuscar(const RegraBuscaRe &regra) const;

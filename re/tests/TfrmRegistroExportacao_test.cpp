@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +56,8 @@ protected:
         for (const char *sql : {
                  "insert into CONFIGURACOES (NR_SERIE, PROCESSO_MASCARA) values (1, 'EX%SEQ%/%ANO%')",
                  "insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (1, 'EX0012/26')",
+                 "insert into TB_PAISES (CODIGO, DESCRICAO) values ('063', 'ARGENTINA')",
+                 "insert into TB_PAISES (CODIGO, DESCRICAO) values ('249', 'ESTADOS UNIDOS')",
                  "insert into PROCESSO_CAPA (COD_PROCESSO, COD_CAPA, REFERENCIA, PAGTOTAL_FRETE_OPCAO, "
                  "PAGTOTAL_FRETE_TOTAL) values (1, 1, 'EX0012/2-001', 'Sim', 40)",
                  "insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, NCM, DESCRICAO) "
@@ -259,4 +262,31 @@ TEST_F(JanelaRe, GerarAdicaoAndSomaFromTheAdditionPages)
     clicar(u"btnSoma"_s);
     EXPECT_TRUE(aberta);
     EXPECT_EQ(atual->text(), u"1 / "_s + QString::number(n));
+}
+
+// A cover description's list writes the chosen row's code, and only while
+// the cover is edited.
+TEST_F(JanelaRe, CoverDescriptionListWritesTheCode)
+{
+    digitarReferencia(u"12"_s);
+    auto *lista = achar<QComboBox>(u"dbCapaPaisDesc"_s);
+    ASSERT_TRUE(lista);
+    EXPECT_EQ(lista->count(), 0) << "filled when it first drops down";
+    lista->showPopup();
+    lista->hidePopup();
+    const int eua = lista->findText(u"ESTADOS UNIDOS"_s);
+    ASSERT_GE(eua, 0);
+
+    lista->setCurrentIndex(eua);
+    emit lista->activated(eua);
+    EXPECT_EQ(achar<QLineEdit>(u"dbCapaPaisCod"_s)->text(), u""_s) << "browsing: nothing written";
+    EXPECT_EQ(lista->currentText(), u""_s);
+
+    clicar(u"btnCapaEditar"_s);
+    emit lista->activated(eua);
+    EXPECT_EQ(achar<QLineEdit>(u"dbCapaPaisCod"_s)->text(), u"249"_s);
+    EXPECT_EQ(lista->currentText(), u"ESTADOS UNIDOS"_s);
+    clicar(u"btnCapaSalvar"_s);
+    EXPECT_EQ(dm->conexao().queryValue(u"select PAIS_COD || ':' || PAIS_DESC from PROCESSO_CAPA"_s).toString(),
+              u"249:ESTADOS UNIDOS"_s);
 }

@@ -79,6 +79,8 @@ private:
     // A code with its look-up button and description, in one row.
     QWidget *codigoComBusca(QWidget *pai, AlvoRe alvo, const QString &botao, const QString &coluna,
                             const QString &descricao = {});
+    QWidget *listaDescricao(QWidget *pai, const QString &colunaCodigo, const QString &descricao,
+                            const QString &tabela);
     QWidget *grupoCabecalho(QWidget *pai, AlvoRe alvo);
     QGroupBox *grupoSubGrade(QWidget *pai, SubGrade &s);
     void rotuloDuploClique(QWidget *rotulo, std::function<void()> acao);
