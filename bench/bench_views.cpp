@@ -233,6 +233,7 @@ public:
         ratio("due_post_item_of_1000", "BM_due_post_item_of_1000", "BM_due_post_item_of_1000_raw", 2.0);
         ratio("due_window_open_1000_items", "BM_due_window_open_1000_items", "BM_due_window_open_1000_items_views",
               1.5);
+        ratio("re_window_open_1000_items", "BM_re_window_open_1000_items", "BM_re_window_open_1000_items_views", 1.5);
         ratio("due_xml_1000_items", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw", 2.0);
         ratio("due_apportion_1000_items", "BM_due_apportion_1000_items", "BM_due_apportion_1000_items_raw", 2.0);
         ratio("due_xml_1000_items_writer", "BM_due_xml_1000_items", "BM_due_xml_1000_items_raw_writer", 0);

@@ -153,4 +153,16 @@ QString aplicarMascara(const QString &mascara, const QString &sequencia, const Q
     return r;
 }
 
+QString expandirReferencia(const QString &mascara, const QString &digitado, const QDate &hoje)
+{
+    static const QRegularExpression inteiro(QStringLiteral("^\\d+$"));
+    const QString t = digitado.trimmed();
+    if (mascara.trimmed().isEmpty() || !inteiro.match(t).hasMatch())
+        return digitado;
+    bool ok = false;
+    const qulonglong n = t.toULongLong(&ok);
+    const QString sequencia = ok ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : t;
+    return aplicarMascara(mascara.trimmed(), sequencia, hoje);
+}
+
 } // namespace vestra

@@ -40,4 +40,9 @@ bool ValidarCpf(const QString &cpf);
 // every "%ANO%" by the year's last two digits.
 QString aplicarMascara(const QString &mascara, const QString &sequencia, const QDate &hoje);
 
+// A reference typed into a declaration window: with a mask and a whole
+// number typed, the mask with that number (at least four digits) and the
+// year; the text as typed otherwise.
+QString expandirReferencia(const QString &mascara, const QString &digitado, const QDate &hoje);
+
 } // namespace vestra

@@ -8,6 +8,7 @@
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableView>
@@ -105,6 +106,28 @@ bool abrirEndereco(const QString &endereco)
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
         return QDesktopServices::openUrl(url);
     return false;
+}
+
+namespace {
+QHash<QString, AberturaJanela> &janelasRegistradas()
+{
+    static QHash<QString, AberturaJanela> janelas;
+    return janelas;
+}
+} // namespace
+
+void registrarJanela(const QString &classe, AberturaJanela abrir)
+{
+    janelasRegistradas().insert(classe, std::move(abrir));
+}
+
+bool abrirJanelaRegistrada(const QString &classe, Shell &shell, TDM &dm)
+{
+    const AberturaJanela abrir = janelasRegistradas().value(classe);
+    if (!abrir)
+        return false;
+    abrir(shell, dm);
+    return true;
 }
 
 } // namespace vestra

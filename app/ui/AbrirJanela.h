@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -21,6 +22,14 @@ namespace vestra {
 // `prompts`, Ctrl+Del in such a grid deletes its current row after a
 // question (No preselected).
 void prepararJanela(QDialog *janela, const QString &titulo, Prompts *prompts = nullptr);
+
+// Windows a subsystem lets others open without a menu entry (a register
+// opened from another subsystem's label), by class name.
+class TDM;
+using AberturaJanela = std::function<void(Shell &, TDM &)>;
+void registrarJanela(const QString &classe, AberturaJanela abrir);
+// False when no subsystem registered `classe`.
+bool abrirJanelaRegistrada(const QString &classe, Shell &shell, TDM &dm);
 
 namespace detalhe {
 // The prompts of the shell a window is opened with (its first argument).

@@ -254,15 +254,8 @@ void ControladorDue::definirPortalNFe(const QString &endereco)
 QString ControladorDue::expandirReferencia(const QString &digitado) const
 {
     CachedView &config = aberta(*m_dm.cdsConfiguracao);
-    const QString mascara = config.isEmpty() ? QString() : config.text(u"PROCESSO_MASCARA"_s).trimmed();
-    static const QRegularExpression inteiro(u"^\\d+$"_s);
-    const QString t = digitado.trimmed();
-    if (mascara.isEmpty() || !inteiro.match(t).hasMatch())
-        return digitado;
-    bool ok = false;
-    const qulonglong n = t.toULongLong(&ok);
-    const QString sequencia = ok ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : t;
-    return aplicarMascara(mascara, sequencia, m_dm.relogio().today());
+    const QString mascara = config.isEmpty() ? QString() : config.text(u"PROCESSO_MASCARA"_s);
+    return vestra::expandirReferencia(mascara, digitado, m_dm.relogio().today());
 }
 
 bool ControladorDue::carregar(const QString &referencia)

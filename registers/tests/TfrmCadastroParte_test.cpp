@@ -1,4 +1,5 @@
 #include "registers/tests/JanelaPartes.h"
+#include "app/ui/AbrirJanela.h"
 #include "registers/ui/AcoesCadastros.h"
 #include "registers/ui/TfrmCadastroParte.h"
 #include "platform/db/CachedView.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace vestra;
@@ -217,4 +219,21 @@ TEST(MenuPartes, TheRegisterEntriesOpenWindows)
     const AcoesMenu acoes = acoesDeCadastros();
     for (const char *entrada : {"Clientes1", "Exportadores1", "Importador1"})
         EXPECT_TRUE(acoes.contains(QString::fromLatin1(entrada))) << entrada;
+}
+
+// The manufacturer register has no menu entry: other subsystems open it by
+// its class name once the registers' record is put together.
+TEST_F(JanelaPartes, TheManufacturerWindowOpensByItsClassName)
+{
+    EXPECT_FALSE(abrirJanelaRegistrada(QStringLiteral("TfrmNinguem"), *shell, *dm));
+    subsistemaCadastros();
+    QString titulo;
+    QTimer::singleShot(0, [&titulo] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            titulo = w->windowTitle();
+            w->close();
+        }
+    });
+    EXPECT_TRUE(abrirJanelaRegistrada(QStringLiteral("TfrmFabricante"), *shell, *dm));
+    EXPECT_EQ(titulo, QStringLiteral("Vestra - Cadastro de Fabricante"));
 }

@@ -12,6 +12,7 @@ namespace {
 TfrmClientes *frmClientes = nullptr;
 TfrmExportador *frmExportador = nullptr;
 TfrmImportador *frmImportador = nullptr;
+TfrmFabricante *frmFabricante = nullptr;
 
 void linhasExemplo(db::Connection &c)
 {
@@ -81,6 +82,10 @@ Subsistema subsistemaCadastros()
     Subsistema s;
     s.nome = QStringLiteral("cadastros");
     s.acoes = acoesDeCadastros();
+    // No menu entry opens it: the RE window's "Fabricante" label does.
+    registrarJanela(QStringLiteral("TfrmFabricante"), [](Shell &shell, TDM &dm) {
+        AbrirJanela(frmFabricante, defRegistro(Registro::Fabricante).titulo, shell, dm);
+    });
     s.linhasExemplo = &linhasExemplo;
     s.telas = &telas;
     return s;
