@@ -49,8 +49,8 @@ struct LoteDb {
             "IMP_PAIS_COD, INSTR_NEGOCIACAO_COD, DESPACHO_COD, EMBARQUE_COD, CONDICAO_VENDA_COD, "
             "PAGTOTAL_MODALIDADE_COD, PAGTOTAL_MOEDA_COD, PT_VALOR_SEM_COBERTURA_CV, PT_VALOR_COM_COBERTURA_CV, "
             "FABRICANTE, NCM, NCM_DESTAQUE, NALADI, ME_COMERCIALIZACAO, OBS_EXP) VALUES (1, 1, ?, 1, "
-            "'11.222.333/0001-81', '80000', 12.5, '16/12345678-901', 'Importadora & Cia', 'Av. X 1', 1, '249', "
-            "'249', '0', '0817800', '0817800', 'FOB', '1', '220', 0, ?, 'S', '09011110', '999', '0901', 10, "
+            "'11222333000181', '80000', 12.5, '16/12345678-901', 'Importadora & Cia', 'Av. X 1', 1, '249', "
+            "'249', '0', '0817800', '0817800', 'FOB', '1', '220', 0, ?, 'S', '09011110', '01', '0901', 10, "
             "'Embarque parcial')"));
         db::Statement item(tx, QStringLiteral(
             "INSERT INTO PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, DESCRICAO, PT_VALOR_CV, "

@@ -408,7 +408,16 @@ std::optional<RetratoLote> lerRetratoLote(db::Connection &c, int codProcesso, st
                        .toString();
     const QVariantList chave{codProcesso, r.codCapa};
     QHash<int, int> posicao;
-    for (const Linha &a : ler(t, QStringLiteral("select * from PROCESSO_CAPA_ADICAO where COD_PROCESSO = ? and "
+    for (const Linha &a : ler(t, QStringLiteral("select COD_ADICAO, EXP_CODIGO_EXPORTADOR, EXP_CNPJ, ENQ_ENQUADRAMENTO_1, "
+                                                "ENQ_ENQUADRAMENTO_2, ENQ_ENQUADRAMENTO_3, ENQ_ENQUADRAMENTO_4, "
+                                                "ENQ_DATA_LIMITE, ENQ_MARGEM, ENQ_NUM_PROCESSO, ENQ_NUM_RC, ENQ_NUM_RV, "
+                                                "ENQ_GE_DE_RE, ENQ_DI_RI, ENQ_DSI, IMP_NOME, IMP_ENDERECO, "
+                                                "IMP_CODIGO_IMPORTADOR, PAIS_COD, IMP_PAIS_COD, INSTR_NEGOCIACAO_COD, "
+                                                "DESPACHO_COD, EMBARQUE_COD, CONDICAO_VENDA_COD, "
+                                                "PAGTOTAL_MODALIDADE_COD, PAGTOTAL_MOEDA_COD, "
+                                                "PT_VALOR_SEM_COBERTURA_CV, PT_VALOR_COM_COBERTURA_CV, FABRICANTE, NCM, "
+                                                "NCM_DESTAQUE, NALADI, ME_COMERCIALIZACAO, OBS_EXP, PT_VALOR_CV, "
+                                                "PL_QUANTIDADE from PROCESSO_CAPA_ADICAO where COD_PROCESSO = ? and "
                                                 "COD_CAPA = ? order by COD_ADICAO"),
                               chave)) {
         posicao.insert(a.value(QStringLiteral("COD_ADICAO")).toInt(), r.adicoes.size());
@@ -422,7 +431,10 @@ std::optional<RetratoLote> lerRetratoLote(db::Connection &c, int codProcesso, st
                 (r.adicoes[it.value()].*lista).push_back(std::move(l));
         }
     };
-    distribuir(QStringLiteral("select * from PROCESSO_CAPA_ITEM where COD_PROCESSO = ? and COD_CAPA = ? order by COD_ITEM"),
+    // Only the columns the document carries: a cover has thousands of items.
+    distribuir(QStringLiteral("select ADICAO, DESCRICAO, PT_VALOR_CV, PT_VALOR_LE, ME_COM_QUANTIDADE, ME_QUANTIDADE, "
+                              "PL_QUANTIDADE from PROCESSO_CAPA_ITEM where COD_PROCESSO = ? and COD_CAPA = ? "
+                              "order by COD_ITEM"),
                QStringLiteral("ADICAO"), &AdicaoLote::itens);
     distribuir(QStringLiteral("select * from PROCESSO_CAPA_ADICAO_DRAWBACK where COD_PROCESSO = ? and COD_CAPA = ? "
                               "order by COD_ADICAO, COD_DRAWBACK"),
