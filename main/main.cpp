@@ -14,6 +14,7 @@
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"
 #include "due/core/XmlDueComando.h"
+#include "re/core/XmlReComando.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/secrets/Cofre.h"
 #include "schema/Migracoes.h"
@@ -121,6 +122,40 @@ int xmlDue(int argc, char **argv)
     return due::gerarXmlDueComando(database, posicionais[0], posicionais[1], usuario, senha, err);
 }
 
+// vestra --xml-re REFERENCIA ARQUIVO --usuario NOME [--alteracao]: the RE lot
+// file of the process's first cover written without windows, as --xml-due.
+int xmlRe(int argc, char **argv)
+{
+    QString usuario;
+    QStringList posicionais;
+    bool alteracao = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--usuario" && i + 1 < argc)
+            usuario = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--alteracao")
+            alteracao = true;
+        else if (a != "--xml-re")
+            posicionais << QString::fromLocal8Bit(argv[i]);
+    }
+    if (posicionais.size() != 2 || usuario.isEmpty()) {
+        std::fputs("Uso: vestra --xml-re REFERENCIA ARQUIVO --usuario NOME [--alteracao] (a senha é lida da entrada "
+                   "padrão)\n",
+                   stderr);
+        return re::kReferenciaDesconhecidaRe;
+    }
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QString database =
+        lerBasesDados(caminhoVestraIni(), pastaDados() + kArquivoBases).bases.value(0).database;
+    if (database.isEmpty()) {
+        err << QStringLiteral("Nenhum banco de dados em ") << caminhoVestraIni() << Qt::endl;
+        return re::kFalhaLoteRe;
+    }
+    const QString senha = QString::fromStdString(lerSenha());
+    return re::gerarXmlReComando(database, posicionais[0], posicionais[1], usuario, senha, alteracao, err);
+}
+
 // A start-up message: a box, or standard error for a scripted session
 // (`--entrar`), which has nobody to close a box.
 void avisarInicio(Prompts &prompts, const QString &texto, bool roteiro, Icone icone)
@@ -172,6 +207,8 @@ int main(int argc, char **argv)
         }
         if (std::string(argv[i]) == "--xml-due")
             return xmlDue(argc, argv);
+        if (std::string(argv[i]) == "--xml-re")
+            return xmlRe(argc, argv);
     }
 
     const QString senhaEntrar = entrarComo.isEmpty() ? QString() : QString::fromStdString(lerSenha());
