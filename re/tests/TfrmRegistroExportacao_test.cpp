@@ -158,7 +158,7 @@ TEST_F(JanelaRe, OpensAProcessAndBuildsPagesWhenShown)
     paginas()->setCurrentIndex(3);
     QApplication::processEvents();
     EXPECT_FALSE(achar<QPushButton>(u"btnBrowserAutomatico"_s)->isEnabled()) << "no extract program beside";
-    EXPECT_FALSE(achar<QPushButton>(u"btnGerarXml"_s)->isEnabled());
+    EXPECT_TRUE(achar<QPushButton>(u"btnGerarXml"_s)->isEnabled());
 }
 
 TEST_F(JanelaRe, NewCoverAndEnquadramentoEntries)

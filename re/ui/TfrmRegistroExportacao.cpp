@@ -2,6 +2,7 @@
 
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
+#include "app/ui/AbrirJanela.h"
 #include "app/ui/Acao.h"
 #include "app/ui/Acompanhar.h"
 #include "app/ui/BarraRegistro.h"
@@ -12,6 +13,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
 #include "re/core/ComandoAdicoes.h"
+#include "re/core/GeracaoLoteRe.h"
 #include "re/core/RegrasRe.h"
 #include "re/core/VisoesRe.h"
 #include "re/ui/TfrmCalculo.h"
@@ -142,7 +144,7 @@ TfrmRegistroExportacao::TfrmRegistroExportacao(Shell &shell, TDM &dm, JanelasCad
 {
     setObjectName(u"frmRegistroExportacao"_s);
     m_pesquisador = [&shell](const PedidoPesquisa &p) {
-        return Pesquisar(shell, p.de, p.colunas, p.colunasPesquisa, p.resultado, p.igual);
+        return Pesquisar(shell, p);
     };
     m_controlador = new ControladorRe(
         dm, shell.prompts(), [this](const PedidoPesquisa &p) { return m_pesquisador(p); }, shell.pastaPrograma(), this);
@@ -1158,12 +1160,25 @@ QWidget *TfrmRegistroExportacao::montarXml()
     auto *layout = new QVBoxLayout(pagina);
     auto *cima = new QHBoxLayout;
     QGroupBox *gerar = grupo(pagina, "gbGerarXml", u" GERAR XML "_s);
-    (new QVBoxLayout(gerar))->addWidget(botao(gerar, "btnGerarXml", u"&Gerar XML-RE"_s));
+    QPushButton *gerarXml = botao(gerar, "btnGerarXml", u"&Gerar XML-RE"_s);
+    (new QVBoxLayout(gerar))->addWidget(gerarXml);
     QGroupBox *ler = grupo(pagina, "gbLerXml", u" LER XML "_s);
-    (new QVBoxLayout(ler))->addWidget(botao(ler, "btnLerXml", u"&Ler XML"_s));
-    // The lot file and its reading come with their own work.
-    for (QPushButton *b : pagina->findChildren<QPushButton *>())
-        b->setEnabled(false);
+    QPushButton *lerXml = botao(ler, "btnLerXml", u"&Ler XML"_s);
+    (new QVBoxLayout(ler))->addWidget(lerXml);
+    conectar(gerarXml, m_shell.prompts(), [this] {
+        const AcoesLoteRe acoes{[this] { abrirCalculo(m_shell, m_dm); }, [](const QString &pasta) { AbrirPasta(pasta); },
+                                [](const QString &endereco) { abrirEndereco(endereco); }};
+        const GeracaoLoteRe r = gerarXmlRe(m_dm, m_shell.prompts(), acoes);
+        if (!r.documento.isEmpty())
+            m_xml->setPlainText(QString::fromUtf8(r.documento));
+        atualizarTela();
+    });
+    conectar(lerXml, m_shell.prompts(), [this] {
+        const LeituraXmlRe r = lerXmlRe(m_dm, m_shell.prompts());
+        for (const QString &linha : r.visualizador)
+            m_xml->appendPlainText(linha);
+        atualizarTela();
+    });
     QGroupBox *browser = grupo(pagina, "gbBrowser", u" Browser Automático "_s);
     QPushButton *abrir = botao(browser, "btnBrowserAutomatico", u"&Abrir browser automático"_s);
     (new QVBoxLayout(browser))->addWidget(abrir);
