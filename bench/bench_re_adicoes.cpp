@@ -3,9 +3,12 @@
 // manufacturer and a drawback line), read and written through the data
 // module's views; against writing the same computed rows (the old additions
 // deleted, the items updated, the additions and their lines inserted) with
-// statements prepared once, in one transaction.
+// statements prepared once, in one transaction. The cover's freight changes
+// between runs (the user corrected it), so every item is written each time
+// on both paths.
 
 #include "app/core/TDM.h"
+#include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompts.h"
 #include "re/core/ComandoAdicoes.h"
@@ -88,6 +91,8 @@ private:
     };
 };
 
+double freteDaVez(int k) { return 60000.0 + k; }
+
 void abrir(TDM &dm)
 {
     dm.cdsProcesso->setParam(QStringLiteral("NUM_CODIGO"), 1);
@@ -115,14 +120,18 @@ void BM_re_additions_2000_items_raw(benchmark::State &state)
 {
     // The rows the command writes, computed once from the same input.
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
-    ResultadoGeracao r;
+    ResultadoGeracao resultados[2];
     {
         TDM dm(base().temp.params(), clock);
         abrir(dm);
         SemPerguntas p;
-        const EntradaGeracao e = lerEntradaGeracao(dm);
-        r = gerarAdicoes(e.capa, e.itens, e.registros, p);
+        EntradaGeracao e = lerEntradaGeracao(dm);
+        for (int k = 0; k < 2; ++k) {
+            e.capa[QStringLiteral("PAGTOTAL_FRETE_TOTAL")] = freteDaVez(k);
+            resultados[k] = gerarAdicoes(e.capa, e.itens, e.registros, p);
+        }
     }
+    const ResultadoGeracao &r = resultados[0];
     if (r.adicoes.size() != kItens / 5) {
         state.SkipWithError("wrong addition count");
         return;
@@ -147,7 +156,7 @@ void BM_re_additions_2000_items_raw(benchmark::State &state)
         apagar = std::make_unique<db::Statement>(
             tx, QStringLiteral("DELETE FROM PROCESSO_CAPA_ADICAO WHERE COD_PROCESSO = 1 AND COD_CAPA = 1"));
         item = std::make_unique<db::Statement>(
-            tx, QStringLiteral("UPDATE PROCESSO_CAPA_ITEM SET %1 WHERE COD_PROCESSO = 1 AND COD_CAPA = 1 AND COD_ITEM = ?")
+            tx, QStringLiteral("UPDATE PROCESSO_CAPA_ITEM SET %1 WHERE COD_PROCESSO = ? AND COD_CAPA = ? AND COD_ITEM = ?")
                     .arg(sets.join(u',')));
         adicao = std::make_unique<db::Statement>(
             tx, insercao(QStringLiteral("PROCESSO_CAPA_ADICAO"),
@@ -164,7 +173,9 @@ void BM_re_additions_2000_items_raw(benchmark::State &state)
                          colDb));
         tx.commit();
     }
+    int vez = 0;
     for (auto _ : state) {
+        const ResultadoGeracao &r = resultados[++vez % 2];
         db::Transaction tx(c);
         for (db::Statement *s : {apagar.get(), item.get(), adicao.get(), fabricante.get(), drawback.get()})
             s->setTransaction(tx);
@@ -196,7 +207,7 @@ void BM_re_additions_2000_items_raw(benchmark::State &state)
             QVariantList v;
             for (const QString &col : colItem)
                 v << l.value(col);
-            v << l.value(QStringLiteral("COD_ITEM"));
+            v << 1 << 1 << l.value(QStringLiteral("COD_ITEM"));
             item->bindAll(v);
             item->execute();
         }
@@ -211,7 +222,14 @@ void BM_re_additions_2000_items(benchmark::State &state)
     TDM dm(base().temp.params(), clock);
     abrir(dm);
     SemPerguntas prompts;
+    int vez = 0;
     for (auto _ : state) {
+        state.PauseTiming(); // the freight the user corrected
+        db::CachedView &capa = *visoesRe(dm).cdsProcesso_Capa;
+        capa.edit();
+        capa.setValue(QStringLiteral("PAGTOTAL_FRETE_TOTAL"), freteDaVez(++vez % 2));
+        capa.post();
+        state.ResumeTiming();
         if (!gerarAdicao(dm, prompts) || dm.cdsProcesso->hasPendingChanges()
             || visoesRe(dm).cdsProcesso_Capa_Adicao->recordCount() != kItens / 5)
             state.SkipWithError("the additions were not written");
