@@ -15,13 +15,12 @@ namespace {
 
 bool vazio(const QVariant &v)
 {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    return valorVazio(v);
 }
 
 double num(const Linha &l, const QString &c)
 {
-    const QVariant v = l.value(c);
-    return vazio(v) ? 0.0 : v.toDouble();
+    return numeroDe(l, c);
 }
 
 bool quilograma(const Linha &l, const QString &coluna)

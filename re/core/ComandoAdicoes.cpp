@@ -75,15 +75,24 @@ void emLote(CachedView &topo, const std::function<void()> &trabalho, const QList
 
 } // namespace
 
-Linha linhaDaVisao(const CachedView &v, int indice)
+namespace {
+
+// The stored and looked-up columns of one row held by `v`.
+Linha linhaDe(const CachedView &v, const db::Row &row)
 {
     Linha l;
     const QVector<db::FieldDef> &campos = v.fields();
-    const db::RowPtr row = v.rowAt(indice);
     for (int f = 0; f < campos.size(); ++f)
         if (campos[f].kind == db::FieldKind::Stored || campos[f].kind == db::FieldKind::Lookup)
-            l.insert(campos[f].name, v.rowValue(*row, f));
+            l.insert(campos[f].name, v.rowValue(row, f));
     return l;
+}
+
+} // namespace
+
+Linha linhaDaVisao(const CachedView &v, int indice)
+{
+    return linhaDe(v, *v.rowAt(indice));
 }
 
 EntradaGeracao lerEntradaGeracao(TDM &dm)
@@ -95,19 +104,11 @@ EntradaGeracao lerEntradaGeracao(TDM &dm)
     e.capa = linhaDaVisao(capa, capa.currentIndex());
 
     // Every item of the cover in key order, whatever the filter.
-    const QVector<db::RowPtr> &todas = item.allRows();
-    const QVector<db::FieldDef> &campos = item.fields();
     QVector<std::pair<int, Linha>> itens;
     const int fCod = item.fieldIndex(QStringLiteral("COD_ITEM"));
-    for (const db::RowPtr &row : todas) {
-        if (row->deleted)
-            continue;
-        Linha l;
-        for (int f = 0; f < campos.size(); ++f)
-            if (campos[f].kind == db::FieldKind::Stored || campos[f].kind == db::FieldKind::Lookup)
-                l.insert(campos[f].name, item.rowValue(*row, f));
-        itens.push_back({item.rowValue(*row, fCod).toInt(), l});
-    }
+    for (const db::RowPtr &row : item.allRows())
+        if (!row->deleted)
+            itens.push_back({item.rowValue(*row, fCod).toInt(), linhaDe(item, *row)});
     std::stable_sort(itens.begin(), itens.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &par : itens)
         e.itens.push_back(std::move(par.second));
@@ -312,17 +313,10 @@ bool alterarItemCalculo(TDM &dm, Prompts &prompts, AlteracaoCalculo a)
             c.drawbacks << linhaDaVisao(drawback, i);
         const int fCod = item.fieldIndex(QStringLiteral("COD_ITEM"));
         const int fAdicao = item.fieldIndex(QStringLiteral("ADICAO"));
-        const QVector<db::FieldDef> &campos = item.fields();
-        for (const db::RowPtr &row : item.allRows()) {
-            if (row->deleted || item.rowValue(*row, fCod).toInt() == codItem
-                || item.rowValue(*row, fAdicao).toInt() != numero.toInt())
-                continue;
-            Linha l;
-            for (int f = 0; f < campos.size(); ++f)
-                if (campos[f].isStored())
-                    l.insert(campos[f].name, item.rowValue(*row, f));
-            c.outrosItens << l;
-        }
+        for (const db::RowPtr &row : item.allRows())
+            if (!row->deleted && item.rowValue(*row, fCod).toInt() != codItem
+                && item.rowValue(*row, fAdicao).toInt() == numero.toInt())
+                c.outrosItens << linhaDe(item, *row);
     }
     if (!alterarItem(a, c, prompts))
         return false;

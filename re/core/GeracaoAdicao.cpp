@@ -20,13 +20,12 @@ const QString kSim = QStringLiteral("Sim");
 
 bool vazio(const QVariant &v)
 {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    return valorVazio(v);
 }
 
 double num(const Linha &l, const QString &coluna)
 {
-    const QVariant v = l.value(coluna);
-    return vazio(v) ? 0.0 : v.toDouble();
+    return numeroDe(l, coluna);
 }
 
 QString txt(const Linha &l, const QString &coluna)

@@ -29,6 +29,18 @@ namespace vestra::re {
 // A row's values by column name; an absent or null value is empty.
 using Linha = QHash<QString, QVariant>;
 
+// Empty: absent, null or an empty text.
+inline bool valorVazio(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+// A column's number, 0 when empty.
+inline double numeroDe(const Linha &l, const QString &coluna)
+{
+    const QVariant v = l.value(coluna);
+    return valorVazio(v) ? 0.0 : v.toDouble();
+}
+
 // What the run reads of a party register row.
 struct ParteRegistro {
     QString cnpj;
