@@ -199,6 +199,7 @@ NFe lerInfNFe(const xmlNode *inf)
     nfe.total.vSeg = valor(tot, "vSeg", caminhoTotal);
     nfe.total.vDesc = valor(tot, "vDesc", caminhoTotal);
     nfe.total.vOutro = valor(tot, "vOutro", caminhoTotal);
+    nfe.total.vNF = valor(tot, "vNF", caminhoTotal);
 
     cadaFilho(filho(inf, "transp"), "vol", [&](const xmlNode *v) {
         VolumeNFe vol;

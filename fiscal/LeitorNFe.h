@@ -52,6 +52,7 @@ struct DetNFe {
 // total/ICMSTot.
 struct TotalNFe {
     double vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vOutro = 0;
+    double vNF = 0; // the invoice total
 };
 
 struct VolumeNFe {

@@ -44,7 +44,7 @@ QString resumo(const NFe &n)
         for (const DetExportNFe &x : d.detExport)
             t << x.nDraw << x.nRE << x.chNFe << QString::number(x.qExport.value_or(-1));
     }
-    for (double v : {n.total.vProd, n.total.vFrete, n.total.vSeg, n.total.vDesc, n.total.vOutro})
+    for (double v : {n.total.vProd, n.total.vFrete, n.total.vSeg, n.total.vDesc, n.total.vOutro, n.total.vNF})
         t << QString::number(v, 'g', 15);
     for (const VolumeNFe &v : n.vol)
         t << QString::number(v.pesoL.value_or(-1));
@@ -97,6 +97,7 @@ TEST(LeitorNFe, SignedThreeItemInvoiceAndTheTwoFormsOfOneInvoice)
     EXPECT_DOUBLE_EQ(n.det[2].qCom, 4);
     EXPECT_DOUBLE_EQ(n.det[2].vUnCom, 200);
     EXPECT_DOUBLE_EQ(n.total.vProd, 5780);
+    EXPECT_DOUBLE_EQ(n.total.vNF, 5780);
 
     // A bare NFe and the same invoice inside nfeProc read alike; neither has
     // a volume.

@@ -13,6 +13,7 @@
 #include "platform/db/CachedView.h"
 #include "platform/prompts/Prompts.h"
 #include "re/core/ComandoAdicoes.h"
+#include "re/core/ComandoImportacaoRe.h"
 #include "re/core/GeracaoLoteRe.h"
 #include "re/core/RegrasRe.h"
 #include "re/core/VisoesRe.h"
@@ -38,6 +39,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+
+#include <tuple>
 
 namespace vestra::re {
 
@@ -740,12 +743,18 @@ QWidget *TfrmRegistroExportacao::montarItens()
     bar->linha()->addSpacing(12);
     bar->linha()->addWidget(pesquisar);
     bar->linha()->addStretch(1);
-    // Imports of later work: there, not yet enabled.
-    for (const auto &[nome, texto] : {std::pair{"btnImportarProduto", u"Importar &Produto"_s},
-                                      std::pair{"btnImportarXmlNfe", u"Importar &XML-Nfe"_s},
-                                      std::pair{"btnImportarCsv", u"Importar &CSV"_s}}) {
+    // The imports add items to the cover and are shown at once.
+    using Importacao = ResultadoImportacaoRe (*)(ContextoImportacaoRe &);
+    for (const auto &[nome, texto, importar] :
+         {std::tuple{"btnImportarProduto", u"Importar &Produto"_s, Importacao(&importarProdutoRe)},
+          std::tuple{"btnImportarXmlNfe", u"Importar &XML-Nfe"_s, Importacao(&importarNFeRe)},
+          std::tuple{"btnImportarCsv", u"Importar &CSV"_s, Importacao(&importarCsvRe)}}) {
         QPushButton *b = botao(pagina, nome, texto);
-        b->setEnabled(false);
+        conectar(b, pr, [this, importar] {
+            ContextoImportacaoRe ctx{m_dm, m_shell.prompts(), m_pesquisador, m_janelas.fabricante};
+            if (importar(ctx).gravado)
+                atualizarTela();
+        });
         bar->linha()->addWidget(b);
     }
     QPushButton *extra = botao(pagina, "btnExtra", u"Extra"_s);
