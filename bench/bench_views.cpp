@@ -244,6 +244,7 @@ public:
         ratio("ncm_attributes_import_50k", "BM_ncm_attributes_import_50k", "BM_ncm_attributes_import_50k_raw", 1.5);
         ratio("re_tree_open_1000_items", "BM_re_tree_open_1000_items", "BM_re_tree_open_1000_items_raw", 1.5);
         ratio("re_lot_xml_500_additions", "BM_re_lot_xml_500_additions", "BM_re_lot_xml_500_additions_raw", 2.0);
+        ratio("re_csv_import_5000", "BM_re_csv_import_5000", "BM_re_csv_import_5000_raw", 2.0);
         memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 

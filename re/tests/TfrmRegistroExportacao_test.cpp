@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QDialog>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,13 @@ TEST_F(JanelaRe, OpensAProcessAndBuildsPagesWhenShown)
     EXPECT_EQ(legenda(1), u"Adição"_s);
     EXPECT_EQ(legenda(2), u"NCM"_s);
     EXPECT_EQ(achar<QLabel>(u"lblTotalCaracteres"_s)->text(), u"Total de caracteres: 4"_s);
+    // The imports while the items are browsed only.
     for (const char *nome : {"btnImportarProduto", "btnImportarXmlNfe", "btnImportarCsv"})
-        EXPECT_FALSE(achar<QPushButton>(QString::fromLatin1(nome))->isEnabled());
+        EXPECT_TRUE(achar<QPushButton>(QString::fromLatin1(nome))->isEnabled());
 
     // Typing the description: the label follows each key.
     clicar(u"btnItemEditar"_s);
+    EXPECT_FALSE(achar<QPushButton>(u"btnImportarCsv"_s)->isEnabled());
     auto *descricao = achar<QPlainTextEdit>(u"dbItemDescricao"_s);
     descricao->setFocus();
     descricao->moveCursor(QTextCursor::End);
@@ -289,4 +292,31 @@ TEST_F(JanelaRe, CoverDescriptionListWritesTheCode)
     clicar(u"btnCapaSalvar"_s);
     EXPECT_EQ(dm->conexao().queryValue(u"select PAIS_COD || ':' || PAIS_DESC from PROCESSO_CAPA"_s).toString(),
               u"249:ESTADOS UNIDOS"_s);
+}
+
+// "Importar &CSV" from the items page: the rows reach the grid at once.
+TEST_F(JanelaRe, CsvImportButtonAddsToTheGrid)
+{
+    digitarReferencia(u"12"_s);
+    paginas()->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QString arquivo = pasta.filePath(u"produto.csv"_s);
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Codigo;Descricao\r\nP1;Parafuso;0901.11.10;;;10;10;0;0;;1;1;1\r\n");
+    }
+    db::Connection &c = dm->conexao();
+    if (c.queryValue(u"select count(*) from TB_NCM where NCM = '09011110'"_s).toInt() == 0)
+        c.executeDirect(u"insert into TB_NCM (CODIGO, NCM, NCM_DESTAQUE, UNIDADE_MEDIDA) values "
+                        "((select coalesce(max(CODIGO), 0) + 1 from TB_NCM), '09011110', '', 10)"_s);
+    prompts.mensagem(u"Confirma a importação do arquivo?"_s, BotaoSim)
+        .mensagem(u"limitar"_s, BotaoNao)
+        .mensagem(u"agrupar"_s, BotaoNao)
+        .mensagem(u"copiar o código"_s, BotaoSim)
+        .arquivo(u"Abrir arquivo CSV"_s, arquivo);
+    clicar(u"btnImportarCsv"_s);
+    EXPECT_EQ(achar<QTableView>(u"grdItens"_s)->model()->rowCount(), 3);
+    EXPECT_EQ(dm->conexao().queryValue(u"select DESCRICAO from PROCESSO_CAPA_ITEM where COD_ITEM = 3"_s).toString(),
+              u"P1-Parafuso"_s);
 }

@@ -755,6 +755,12 @@ QWidget *TfrmRegistroExportacao::montarItens()
             if (importar(ctx).gravado)
                 atualizarTela();
         });
+        // Only while the items are browsed: an item being edited is not
+        // mixed with imported ones.
+        const auto habilitar = [this, b] { b->setEnabled(podeImportarRe(m_dm)); };
+        habilitar();
+        connect(&v, &db::CachedView::stateChanged, b, habilitar);
+        connect(&c->capa(), &db::CachedView::currentChanged, b, habilitar);
         bar->linha()->addWidget(b);
     }
     QPushButton *extra = botao(pagina, "btnExtra", u"Extra"_s);
