@@ -4,8 +4,6 @@
 #include "platform/io/Numero.h"
 #include "platform/prompts/Prompts.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <memory>
 
@@ -526,7 +524,7 @@ PlanoImportacaoRe planejarCsvRe(const QVector<LinhaCsvRe> &linhas, const OpcoesC
 
             // Commercial unit.
             QString unidade = semAspas(c[9]);
-            unidade.remove(QRegularExpression(u"\\s"_s));
+            unidade.removeIf([](QChar ch) { return ch.isSpace(); });
             if (!unidade.isEmpty()) {
                 const UnidadeRe *u = ix.unidadePorSigla(unidade);
                 if (!u)

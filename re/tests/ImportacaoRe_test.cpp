@@ -278,6 +278,65 @@ TEST(NFeRe, ThreeItemInvoice)
     EXPECT_FALSE(p.itens[2].colunas.contains(u"NCM_CODIGO"_s));
 }
 
+// Every question of the invoice: the NALADI linked once for its NCM, the
+// highlight searched once, values and weights item by item, the standard
+// text at the start; the rate 0 counts as 1.
+TEST(NFeRe, QuestionsItemByItem)
+{
+    CadastrosImportacaoRe c = cadastros();
+    c.ncms.append({504, u"90211010"_s, {}, u"Artigos ortopédicos"_s, {}, 10});
+    c.naladis.append({3, u"90211000"_s, u"Ortopedia"_s});
+    c.destaques.append({81, u"90211010"_s, u"01"_s, u"Quadril"_s});
+    c.destaques.append({82, u"90211010"_s, u"02"_s, u"Joelho"_s});
+    Roteiro r;
+    r.respostas = {u"90211000"_s, u"82"_s};
+    r.prompts.digitar(u"Informe a taxa:"_s, u"0"_s)
+        .mensagem(u"todos com cobertura"_s, BotaoNao)
+        .mensagem(u"todos sem cobertura"_s, BotaoNao)
+        .mensagem(u"item a item"_s, BotaoSim)
+        .mensagem(u"informar o peso"_s, BotaoSim)
+        .mensagem(u"incluir campos"_s, BotaoNao)
+        .mensagem(u"texto \"padrão\""_s, BotaoSim)
+        .mensagem(u"no incio"_s, BotaoSim)
+        .digitar(u"Texto padrão|Informe o texto: "_s, u"Prótese"_s)
+        .mensagem(u"Nenhuma NALADI vinculada nessa NCM. Deseja vincular agora?"_s, BotaoSim);
+    for (int item = 0; item < 2; ++item)
+        r.prompts.digitar(u"Digite o valor com cobertura do item (CV)|Item"_s, u"2.000,004"_s)
+            .digitar(u"Digite o valor sem cobertura do item (CV)|Item"_s, u"490"_s)
+            .digitar(u"Digite o valor com cobertura do item (LE)|Item"_s, u"2000"_s)
+            .digitar(u"Digite o valor sem cobertura do item (LE)|Item"_s, u"490"_s)
+            .digitar(u"Digite o peso do item|Item"_s, u"1,25"_s);
+    // The third item's NCM is not registered: no NALADI, no highlight.
+    r.prompts.digitar(u"Digite o valor com cobertura do item (CV)|Item"_s, u"800"_s)
+        .digitar(u"Digite o valor sem cobertura do item (CV)|Item"_s, u"0"_s)
+        .digitar(u"Digite o valor com cobertura do item (LE)|Item"_s, u"800"_s)
+        .digitar(u"Digite o valor sem cobertura do item (LE)|Item"_s, u"0"_s)
+        .digitar(u"Digite o peso do item|Item"_s, u"4"_s);
+    const PlanoImportacaoRe p = planejarNFeRe(nfe(kNfe3), {}, c, r.ambiente);
+    ASSERT_EQ(p.itens.size(), 3);
+    EXPECT_EQ(r.prompts.propostos().value(0), u"0,000000000"_s);
+    EXPECT_EQ(p.naladiDoNcm, (QHash<int, QString>{{504, u"90211000"_s}}));
+    ASSERT_EQ(r.pedidos.size(), 2);
+    EXPECT_EQ(r.pedidos[0].resultado, u"NALADI"_s);
+    EXPECT_EQ(r.pedidos[1].igual.value(0).second.toString(), u"90211010"_s);
+    for (int i = 0; i < 2; ++i) {
+        const Linha &l = p.itens[i].colunas;
+        EXPECT_EQ(l.value(u"NALADI"_s).toString(), u"90211000"_s);
+        EXPECT_EQ(l.value(u"NALADI_CODIGO"_s).toInt(), 3);
+        EXPECT_EQ(l.value(u"NCM_DESTAQUE_CODIGO"_s).toInt(), 82);
+        EXPECT_DOUBLE_EQ(l.value(u"PT_VALOR_CV"_s).toDouble(), 2490); // not recomputed from the split
+        EXPECT_DOUBLE_EQ(l.value(u"PT_VALOR_COM_COBERTURA_CV"_s).toDouble(), 2000.004);
+        EXPECT_DOUBLE_EQ(l.value(u"PT_VALOR_SEM_COBERTURA_LE"_s).toDouble(), 490);
+        // kilograms: the weight answered is the statistical quantity too
+        EXPECT_DOUBLE_EQ(l.value(u"PL_QUANTIDADE"_s).toDouble(), 1.25);
+        EXPECT_DOUBLE_EQ(l.value(u"ME_QUANTIDADE"_s).toDouble(), 1.25);
+    }
+    EXPECT_EQ(p.itens[0].colunas.value(u"DESCRICAO"_s).toString(),
+              u"Prótese ESPAÇADOR TEMPORARIO DE ACRILICO PARA QUADRIL COM GENTAMICINA"_s);
+    EXPECT_DOUBLE_EQ(p.itens[2].colunas.value(u"ME_QUANTIDADE"_s).toDouble(), 4); // qTrib
+    EXPECT_FALSE(p.itens[2].colunas.contains(u"NALADI"_s));
+}
+
 // A rate that is no number: asked again, or (No) the import ends with
 // nothing planned; a cancelled rate box likewise.
 TEST(NFeRe, InvalidRateNoCancels)
