@@ -512,3 +512,42 @@ TEST_F(ComandoImportacaoTest, ProductBecomesAnItem)
     EXPECT_DOUBLE_EQ(valor(u"select PT_VALOR_CV from PROCESSO_CAPA_ITEM"_s).toDouble(), 12.5);
     EXPECT_EQ(valor(u"select FABRICANTE from PROCESSO_CAPA_ITEM"_s).toInt(), 7);
 }
+
+// Two workstations: a grouped row adds to an item that the other station
+// changed after this one read it. That item's write is refused and reported
+// (it stays pending until discarded), the new item goes in, and the other
+// station's value is not overwritten.
+TEST(ImportacaoReEstacoes, GroupingOntoAnItemChangedElsewhereIsRefused)
+{
+    auto banco = fixtures::ServerDatabase::create();
+    if (!banco)
+        GTEST_SKIP() << "no Firebird server for the tests (VESTRA_TEST_FB_SERVER)";
+    FixedClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))};
+    TDM a(banco->params(), clock);
+    TDM b(banco->params(), clock);
+    for (const char *s : {"insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (1, 'EXP-1')",
+                          "insert into PROCESSO_CAPA (COD_PROCESSO, COD_CAPA) values (1, 1)",
+                          "insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, DESCRICAO, "
+                          "ME_COM_QUANTIDADE) values (1, 1, 1, 'Cafe', 100)"})
+        a.conexao().executeDirect(QString::fromLatin1(s));
+    for (TDM *dm : {&a, &b}) {
+        dm->cdsProcesso->setParam(u"NUM_CODIGO"_s, 1);
+        dm->cdsProcesso->open();
+    }
+    db::CachedView &ia = *visoesRe(a).cdsProcesso_Capa_Item;
+    ia.edit();
+    ia.setValue(u"ME_COM_QUANTIDADE"_s, 120.0);
+    ia.post();
+
+    Roteiro r;
+    r.prompts.mensagem(u"NCM não cadastrado"_s, BotaoNao).mensagem(u"NCM não cadastrado"_s, BotaoNao);
+    PlanoImportacaoRe p = planejarCsvRe(csv(u"A;Cafe;;;;1;1;0;0;;50;0;0\r\nB;Cha;;;;1;1;0;0;;5;0;0\r\n"_s),
+                                        {false, true, false}, retratoCapaRe(b), {}, r.ambiente);
+    ASSERT_EQ(p.itens.size(), 2);
+    EXPECT_THROW(aplicarImportacaoRe(b, p), std::exception);
+    EXPECT_TRUE(b.cdsProcesso->hasPendingChanges());
+    b.cdsProcesso->discardPendingChanges();
+    EXPECT_EQ(a.conexao().queryValue(u"select list(COD_ITEM || ':' || cast(ME_COM_QUANTIDADE as integer), '|') from PROCESSO_CAPA_ITEM"_s)
+                  .toString(),
+              u"1:120|2:5"_s);
+}
