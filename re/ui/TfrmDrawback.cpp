@@ -206,14 +206,18 @@ void TfrmDrawback::limpar(const Entradas &entradas)
 
 void TfrmDrawback::salvarLinha()
 {
-    if (m_controlador.salvarLinha(ler(m_linha)) == ControladorDrawback::Gravacao::Limpar)
+    const auto g = m_controlador.salvarLinha(ler(m_linha));
+    if (g == ControladorDrawback::Gravacao::Limpar)
         limpar(m_linha);
+    // The first line of an empty grid: its columns take the width of the values.
+    ajustarColunas(m_gradeLinhas);
 }
 
 void TfrmDrawback::salvarNota()
 {
     if (m_controlador.salvarNota(ler(m_nota)) == ControladorDrawback::Gravacao::Limpar)
         limpar(m_nota);
+    ajustarColunas(m_gradeNotas);
 }
 
 void abrirDrawback(Shell &shell, TDM &dm)
