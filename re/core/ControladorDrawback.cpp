@@ -163,10 +163,13 @@ bool ControladorDrawback::excluirLinha()
         return false;
     if (nota().state() == State::Editing || nota().state() == State::Inserting)
         nota().cancel();
-    if (l.state() == State::Editing || l.state() == State::Inserting)
+    if (l.state() == State::Inserting) {
+        l.cancel(); // never written: nothing else to delete
+        return true;
+    }
+    if (l.state() == State::Editing)
         l.cancel();
-    if (!l.isEmpty())
-        l.remove(); // its invoices go with it
+    l.remove(); // its invoices go with it
     return true;
 }
 
@@ -202,10 +205,13 @@ bool ControladorDrawback::excluirNota()
     CachedView &n = nota();
     if (!temCapa() || !temLinha(n) || !perguntaExcluir())
         return false;
-    if (n.state() == State::Editing || n.state() == State::Inserting)
+    if (n.state() == State::Inserting) {
         n.cancel();
-    if (!n.isEmpty())
-        n.remove();
+        return true;
+    }
+    if (n.state() == State::Editing)
+        n.cancel();
+    n.remove();
     return true;
 }
 
