@@ -1,9 +1,5 @@
 #include "due/core/RelatorioPeriodoDue.h"
 
-#include "platform/io/Arquivo.h"
-#include "platform/io/CodePage.h"
-#include "platform/io/Numero.h"
-
 #include <QHash>
 
 #include <stdexcept>
@@ -97,30 +93,6 @@ const QString kApostrofo = QStringLiteral("\"'\"");
 
 QString nomeParte(const std::optional<PartePeriodo> &p) { return p ? valorCsv(p->nome) : kApostrofo; }
 QString cnpjParte(const std::optional<PartePeriodo> &p) { return p ? valorCsv(p->cnpj) : kApostrofo; }
-
-QString textoSimples(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.metaType() == QMetaType::fromType<db::Timestamp>()) {
-        const db::Timestamp t = v.value<db::Timestamp>();
-        return t.time == 0 ? t.date.toString(QStringLiteral("dd/MM/yyyy")) : t.toString();
-    }
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd/MM/yyyy"))
-                                        : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return io::comoTexto(v.toDouble(), io::Separador::Virgula);
-    default:
-        return v.toString();
-    }
-}
 
 void lerItens(db::Transaction &tx, const QString &onde, const QVariantList &valores, QList<DuePeriodo> &dues)
 {
@@ -233,13 +205,6 @@ QString cabecalhoDetalhado()
            + QStringLiteral("COMSISAO AGENTE PERCENTUAL; COMISSAO AGENTE VALOR; TIPO DECLARACAO;PAIS DESTINO");
 }
 
-QString valorCsv(const QVariant &valor)
-{
-    QString t = textoSimples(valor);
-    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 QString linhaResumo(const DuePeriodo &d)
 {
     const QStringList campos{
@@ -268,28 +233,12 @@ QStringList linhasDetalhadas(const DuePeriodo &d)
         QString linha = inicio;
         linha.reserve(inicio.size() + 400);
         // Between apostrophes, so that spreadsheets keep all 44 digits of the key.
-        linha += QLatin1Char(';') + valorCsv(QString(QLatin1Char('\'') + textoSimples(item[0]) + QLatin1Char('\'')));
+        linha += QLatin1Char(';') + valorCsv(QString(QLatin1Char('\'') + item[0].toString() + QLatin1Char('\'')));
         for (int c = 1; c < kColunasItemPeriodo; ++c)
             linha += QLatin1Char(';') + valorCsv(item[size_t(c)]);
         linhas.append(std::move(linha));
     }
     return linhas;
-}
-
-QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas)
-{
-    QString texto;
-    qsizetype tamanho = cabecalho.size() + 2;
-    for (const QString &l : linhas)
-        tamanho += l.size() + 2;
-    texto.reserve(tamanho);
-    texto += cabecalho;
-    texto += QLatin1String("\r\n");
-    for (const QString &l : linhas) {
-        texto += l;
-        texto += QLatin1String("\r\n");
-    }
-    return io::paraWindows1252(texto);
 }
 
 std::optional<QStringList> montarLinhas(const QList<DuePeriodo> &dues, bool detalhado, Progresso &progresso)
@@ -308,23 +257,6 @@ std::optional<QStringList> montarLinhas(const QList<DuePeriodo> &dues, bool deta
         }
     }
     return linhas;
-}
-
-QString nomeArquivoPeriodo(const QDate &hoje)
-{
-    return QStringLiteral("CSV-") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".csv");
-}
-
-QString comExtensaoCsv(const QString &escolhido)
-{
-    return escolhido.endsWith(QLatin1String(".csv")) ? escolhido : escolhido + QStringLiteral(".csv");
-}
-
-std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conteudo)
-{
-    if (const auto falha = io::gravarArquivo(caminho, conteudo))
-        return falha->motivo;
-    return std::nullopt;
 }
 
 std::optional<QString> gerarRelatorioPeriodoDue(db::Connection &conexao, Prompts &prompts, const Clock &relogio,
@@ -351,20 +283,8 @@ std::optional<QString> gerarRelatorioPeriodoDue(db::Connection &conexao, Prompts
     if (!linhas)
         return std::nullopt;
 
-    QString pasta = pastaInicial;
-    if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/')))
-        pasta += QLatin1Char('/');
-    const QString escolhido = prompts.salvarArquivo(QStringLiteral("Salvar arquivo CSV"),
-                                                    pasta + nomeArquivoPeriodo(relogio.today()),
-                                                    QStringLiteral("Arquivo CSV (*.csv)"));
-    if (escolhido.isEmpty())
-        return std::nullopt;
-    const QString caminho = comExtensaoCsv(escolhido);
-    const QByteArray conteudo = conteudoCsv(detalhado ? cabecalhoDetalhado() : cabecalhoResumo(), *linhas);
-    if (const auto erro = gravarCsv(caminho, conteudo))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, *erro).toStdString());
-    return caminho;
+    return salvarCsvPeriodo(prompts, relogio, pastaInicial,
+                            conteudoCsv(detalhado ? cabecalhoDetalhado() : cabecalhoResumo(), *linhas));
 }
 
 } // namespace vestra::due

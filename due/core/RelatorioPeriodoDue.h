@@ -9,6 +9,7 @@
 // items of the same DU-Es), so the report costs the same whatever the number
 // of DU-Es. The line builders are pure: rows in, lines out.
 
+#include "app/core/RelatorioCsv.h"
 #include "platform/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompts.h"
@@ -23,6 +24,13 @@
 #include <optional>
 
 namespace vestra::due {
+
+// The CSV pieces every period report shares.
+using vestra::comExtensaoCsv;
+using vestra::conteudoCsv;
+using vestra::gravarCsv;
+using vestra::nomeArquivoPeriodo;
+using vestra::valorCsv;
 
 // " Opções " of the window.
 enum class OpcaoPeriodo { Exportador, Processo, Todos };
@@ -77,32 +85,15 @@ void lerItensPeriodo(db::Connection &conexao, const FiltroPeriodoDue &filtro, QL
 QString cabecalhoResumo();
 QString cabecalhoDetalhado();
 
-// A value as its line shows it: its plain text (numbers in the shortest form
-// with the decimal comma, timestamps "dd/mm/aaaa hh:mm:ss", or the date
-// alone at midnight) in double quotes, inner double quotes doubled.
-QString valorCsv(const QVariant &valor);
-
 // The summary line of a DU-E (20 values).
 QString linhaResumo(const DuePeriodo &due);
 // The detailed lines of a DU-E, one per item (36 values each); none without items.
 QStringList linhasDetalhadas(const DuePeriodo &due);
 
-// The whole file: header and lines, in Windows-1252 with CR LF after each line.
-QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas);
-
 // Builds the file's lines from the DU-Es read, one progress step per DU-E.
 // The summary stops when the user cancels (nothing then); the detailed
 // report does not look at the cancel flag.
 std::optional<QStringList> montarLinhas(const QList<DuePeriodo> &dues, bool detalhado, Progresso &progresso);
-
-// Proposed file name: "CSV-" + ddmmyyyy + ".csv".
-QString nomeArquivoPeriodo(const QDate &hoje);
-// The chosen name with ".csv" appended unless it already ends in exactly ".csv".
-QString comExtensaoCsv(const QString &escolhido);
-
-// Writes through a temporary file in the target folder renamed into place;
-// the reason on failure (and no file left behind).
-std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conteudo);
 
 // "CSV": selects, asks "detailed?", builds the lines under the progress
 // window, asks where to save (starting in `pastaInicial`) and writes the

@@ -2,9 +2,13 @@
 
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
+#include "app/ui/TfrmPesquisa.h"
 #include "platform/db/Database.h"
+#include "re/core/DuplicacaoRe.h"
 #include "re/ui/AcoesTabelasRe.h"
+#include "re/ui/TfrmDrawback.h"
 #include "re/ui/TfrmRegistroExportacao.h"
+#include "re/ui/TfrmRelatorio_Periodo_RE.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -51,6 +55,12 @@ void linhasExemplo(db::Connection &c)
         "insert into PROCESSO_CAPA_ADICAO_DRAWBACK (COD_PROCESSO, COD_CAPA, COD_ADICAO, COD_DRAWBACK, CNPJ, NCM, "
         "VALOR_RE_COM_COBERTURA, QUANTIDADE, ATO_CONCESSORIO, ITEM_ATO_CONCESSORIO) values (1, 1, 1, 1, "
         "'11222333000181', 9011110, 12000, 2000, '20260001234', '001')",
+        "insert into PROCESSO_CAPA_DRAWBACK (COD_PROCESSO, COD_CAPA, COD_DRAWBACK, CNPJ, NCM, ATO_CONCESSORIO, "
+        "ITEM_ATO_CONCESSORIO, VALOR_RE_COM_COBERTURA, VALOR_RE_SEM_COBERTURA, QUANTIDADE) values (1, 1, 1, "
+        "'11222333000181', 9011110, '20260001234', '1', 160000, 8500, 24000)",
+        "insert into PROCESSO_CAPA_DRAWBACK_NOTA (COD_PROCESSO, COD_CAPA, COD_DRAWBACK, COD_DRAWBACK_NOTA, NUMERO, "
+        "DATA, QUANTIDADE, VALOR) values (1, 1, 1, 1, '35261198765432000110550010000045671000045678', '05/12/2026', "
+        "12000, 80000)",
     };
     for (const char *s : sql)
         c.executeDirect(QString::fromUtf8(s));
@@ -87,7 +97,11 @@ void telas(Shell &shell, TDM &dm, Camera &camera)
             camera.instantaneo(janela, QStringLiteral("frmRegistroExportacao_2_1"));
         }
     }
+    // The cover on screen has its drawback register, so the window asks nothing.
+    camera.foto(new re::TfrmDrawback(shell, dm), QStringLiteral("Drawback"));
     janela->hide();
+    dono.reset();
+    camera.foto(new re::TfrmRelatorio_Periodo_RE(shell, dm), QStringLiteral("Relatório - Período RE"));
 }
 
 } // namespace
@@ -112,6 +126,11 @@ Subsistema subsistemaRe()
         AbrirJanela(frmRegistroExportacao, QStringLiteral("Registro de Exportação (RE)"), p.shell(), p.dm(),
                     std::move(janelas));
     });
+    s.acoes.insert(QStringLiteral("DuplicarRE1"), [](TfrmPrincipal &p) {
+        re::duplicarRe(p.dm(), p.shell().prompts(), pesquisadorDe(p.shell()));
+    });
+    s.acoes.insert(QStringLiteral("Porperodo1"),
+                   [](TfrmPrincipal &p) { re::abrirRelatorioPeriodoRe(p.shell(), p.dm()); });
     s.linhasExemplo = &linhasExemplo;
     s.telas = &telas;
     return s;

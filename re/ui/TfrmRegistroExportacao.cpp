@@ -18,6 +18,7 @@
 #include "re/core/RegrasRe.h"
 #include "re/core/VisoesRe.h"
 #include "re/ui/TfrmCalculo.h"
+#include "re/ui/TfrmDrawback.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -949,6 +950,9 @@ QWidget *TfrmRegistroExportacao::montarAdicaoCapa()
     conectar(gerar, pr, [this] { gerarAdicoes(); });
     QPushButton *apagar = botao(pagina, "btnApagarAdicoes", u"Apagar todas adições"_s);
     conectar(apagar, pr, [c] { c->apagarTodasAdicoes(); });
+    // The drawback register of the cover on screen.
+    QPushButton *drawbackCapa = botao(pagina, "btnDrawbackCapa", u"Drawback"_s);
+    conectar(drawbackCapa, pr, [this] { abrirDrawback(m_shell, m_dm); });
     bar->linha()->addSpacing(12);
     bar->linha()->addWidget(pesquisar);
     bar->linha()->addWidget(rotulo(pagina, u"Adição:"_s));
@@ -956,6 +960,7 @@ QWidget *TfrmRegistroExportacao::montarAdicaoCapa()
     bar->linha()->addStretch(1);
     bar->linha()->addWidget(gerar);
     bar->linha()->addWidget(apagar);
+    bar->linha()->addWidget(drawbackCapa);
     layout->addWidget(bar);
 
     auto *corpo = new QHBoxLayout;

@@ -1,0 +1,53 @@
+#pragma once
+
+// "Relatório - Período RE": the covers of a client, a process or all,
+// registered (or not) within a period, written as a CSV file. The client
+// and process chosen last for the program run and show in the edit box
+// whenever their option is selected.
+
+#include "app/core/Pesquisa.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vestra {
+
+class Shell;
+class TDM;
+
+namespace re {
+
+class TfrmRelatorio_Periodo_RE : public QDialog {
+    Q_OBJECT
+public:
+    TfrmRelatorio_Periodo_RE(Shell &shell, TDM &dm, QWidget *parent = nullptr);
+
+    // The search dialogs the window shows; tests script them.
+    void definirPesquisador(Pesquisador pesquisador) { m_pesquisador = std::move(pesquisador); }
+
+private:
+    void opcaoMudou();
+    void pesquisar();
+    void gerarCsv();
+
+    Shell &m_shell;
+    TDM &m_dm;
+    Pesquisador m_pesquisador;
+    QLineEdit *m_dataInicial, *m_dataFinal;
+    QButtonGroup *m_opcoes, *m_ordem;
+    QLabel *m_rotulo;
+    QLineEdit *m_escolhido;
+    QPushButton *m_pesquisar;
+    QCheckBox *m_registrado;
+};
+
+// Opens the window modally through the launcher.
+void abrirRelatorioPeriodoRe(Shell &shell, TDM &dm);
+
+} // namespace re
+} // namespace vestra
