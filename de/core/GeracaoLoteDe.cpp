@@ -130,7 +130,7 @@ GeracaoLoteDe gerarXmlDe(TDM &dm, Prompts &prompts, const AcoesLoteDe &acoes, co
     return r;
 }
 
-LeituraXmlDe lerXmlDe(TDM &dm, Prompts &prompts)
+LeituraXmlDe lerXmlDe(TDM &dm, Prompts &prompts, const std::function<void(const QStringList &)> &mostrar)
 {
     LeituraXmlDe r;
     CachedView &dde = *visoesDe(dm).cdsProcesso_DDE;
@@ -167,6 +167,8 @@ LeituraXmlDe lerXmlDe(TDM &dm, Prompts &prompts)
     }
     r.lido = true;
     r.visualizador = res.linhas();
+    if (mostrar)
+        mostrar(r.visualizador);
     if (res.numeroDE.isEmpty()) {
         prompts.mensagem(Icone::Erro, kAtencao, kDeNaoRegistrada);
         return r;

@@ -49,6 +49,8 @@ inline const QString kDeNaoRegistrada = QStringLiteral("DE não registrada. Veri
 inline const QString kNaoProcessado =
     QStringLiteral("Arquivo não processado pelo Siscomex. Verifique o lote novamente!");
 
-LeituraXmlDe lerXmlDe(TDM &dm, Prompts &prompts);
+// `mostrar` receives the text area's lines as soon as they are known, before
+// the question that follows them.
+LeituraXmlDe lerXmlDe(TDM &dm, Prompts &prompts, const std::function<void(const QStringList &)> &mostrar = {});
 
 } // namespace vestra::de

@@ -297,16 +297,22 @@ QString nomePropostoLoteDe(const QDate &hoje)
 
 namespace {
 
-QVector<Linha> ler(db::Transaction &t, const QString &sql, const QVariantList &params)
+// Statements prepared once per connection: a lot is written again and again.
+QVector<Linha> ler(db::Connection &c, db::Transaction &t, const QString &sql, const QVariantList &params)
 {
-    db::Statement s(t, sql);
+    db::Statement &s = c.cachedStatement(sql);
+    s.setTransaction(t);
     s.bindAll(params);
     s.execute();
     QVector<Linha> r;
+    QStringList nomes;
+    for (int i = 0; i < s.columnCount(); ++i)
+        nomes << s.column(i).name;
     while (s.fetch()) {
         Linha l;
-        for (int i = 0; i < s.columnCount(); ++i)
-            l.insert(s.column(i).name, s.value(i));
+        l.reserve(nomes.size());
+        for (int i = 0; i < nomes.size(); ++i)
+            l.insert(nomes[i], s.value(i));
         r << std::move(l);
     }
     return r;
@@ -318,8 +324,9 @@ std::optional<RetratoDe> lerRetratoDe(db::Connection &c, int codProcesso, std::o
 {
     db::Transaction t(c, db::Transaction::Mode::ReadOnly);
     const QVector<Linha> ddes =
-        codDde ? ler(t, u"select * from PROCESSO_DDE where COD_PROCESSO = ? and COD_DDE = ?"_s, {codProcesso, *codDde})
-               : ler(t, u"select first 1 * from PROCESSO_DDE where COD_PROCESSO = ? order by COD_DDE"_s, {codProcesso});
+        codDde ? ler(c, t, u"select * from PROCESSO_DDE where COD_PROCESSO = ? and COD_DDE = ?"_s, {codProcesso, *codDde})
+               : ler(c, t, u"select first 1 * from PROCESSO_DDE where COD_PROCESSO = ? order by COD_DDE"_s,
+                     {codProcesso});
     if (ddes.isEmpty())
         return std::nullopt;
     RetratoDe r;
@@ -327,23 +334,26 @@ std::optional<RetratoDe> lerRetratoDe(db::Connection &c, int codProcesso, std::o
     r.dde = ddes.first();
     r.codDde = r.dde.value(u"COD_DDE"_s).toInt();
     const QVariantList chave{codProcesso, r.codDde};
-    const QVector<Linha> processo = ler(t, u"select REFERENCIA from PROCESSO where COD_PROCESSO = ?"_s, {codProcesso});
+    const QVector<Linha> processo = ler(c, t, u"select REFERENCIA from PROCESSO where COD_PROCESSO = ?"_s, {codProcesso});
     r.referencia = processo.isEmpty() ? QString() : processo.first().value(u"REFERENCIA"_s).toString();
-    const auto filhos = [&](const char *tabela, const char *chaveLinha) {
-        return ler(t, u"select * from %1 where COD_PROCESSO = ? and COD_DDE = ? order by %2"_s.arg(
-                          QString::fromLatin1(tabela), QString::fromLatin1(chaveLinha)),
+    // Only the columns the document carries.
+    const auto filhos = [&](const char *colunas, const char *tabela, const char *chaveLinha) {
+        return ler(c, t,
+                   u"select %1 from %2 where COD_PROCESSO = ? and COD_DDE = ? order by %3"_s.arg(
+                       QString::fromLatin1(colunas), QString::fromLatin1(tabela), QString::fromLatin1(chaveLinha)),
                    chave);
     };
-    r.notas = filhos("PROCESSO_DDE_ESTAB_NF", "COD_NF");
-    r.volumes = filhos("PROCESSO_DDE_VOLUME", "COD_VOLUME");
-    r.res = filhos("PROCESSO_DDE_RE", "COD_RE");
-    r.outrosDocs = filhos("PROCESSO_DDE_OUTROS_DOCS", "COD_OUTROS_DOCS");
-    const QVector<Linha> infos = filhos("PROCESSO_DDE_INFO_COMPL", "COD_INFO_COMPL");
+    r.notas = filhos("TIPO_NF, CHAVE_NFE, CNPJ, ANO_NF, SERIE, NUMERO, FAIXA_INICIO, FAIXA_FIM",
+                     "PROCESSO_DDE_ESTAB_NF", "COD_NF");
+    r.volumes = filhos("PESO_BRUTO, ESPECIE, QUANTIDADE, MARCACAO", "PROCESSO_DDE_VOLUME", "COD_VOLUME");
+    r.res = filhos("NUMERO_RE", "PROCESSO_DDE_RE", "COD_RE");
+    r.outrosDocs = filhos("TIPO, IDENTIFICADOR", "PROCESSO_DDE_OUTROS_DOCS", "COD_OUTROS_DOCS");
+    const QVector<Linha> infos = filhos("COD_INFO_COMPL, INFO_COMPL", "PROCESSO_DDE_INFO_COMPL", "COD_INFO_COMPL");
     if (!infos.isEmpty()) {
         r.infoCompl = infos.first().value(u"INFO_COMPL"_s).toString();
-        r.processos = ler(t,
-                          u"select * from PROCESSO_DDE_INFO_COMPL_PROC where COD_PROCESSO = ? and COD_DDE = ? and "
-                          "COD_INFO_COMPL = ? order by COD_INFO_COMPL_PROC"_s,
+        r.processos = ler(c, t,
+                          u"select TIPO, NUMERO, DESCRICAO from PROCESSO_DDE_INFO_COMPL_PROC where COD_PROCESSO = ? and "
+                          "COD_DDE = ? and COD_INFO_COMPL = ? order by COD_INFO_COMPL_PROC"_s,
                           {codProcesso, r.codDde, infos.first().value(u"COD_INFO_COMPL"_s)});
     }
     t.commit();

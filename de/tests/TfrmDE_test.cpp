@@ -97,6 +97,8 @@ protected:
 TEST_F(JanelaDe, LoadsAProcessAndEditsItsDe)
 {
     EXPECT_FALSE(paginas()->isTabEnabled(1)) << "pages wait for a process";
+    EXPECT_EQ(paginas()->currentIndex(), 0);
+    EXPECT_FALSE(achar<QAbstractButton>(u"btnInserir"_s)->isEnabled());
     EXPECT_EQ(janela->findChild<QAbstractButton *>(u"btnBrowser"_s)->isEnabled(), false);
     prompts.mensagem(u"Processo não encontrado"_s);
     digitar(u"edtProcesso"_s, u"99"_s);
@@ -108,6 +110,7 @@ TEST_F(JanelaDe, LoadsAProcessAndEditsItsDe)
     EXPECT_EQ(achar<QLineEdit>(u"edtProcesso"_s)->text(), u"EXP0012/24"_s);
     EXPECT_EQ(achar<QLabel>(u"lblStatus"_s)->text(), u"Há 1 DDE\\s cadastradas."_s);
     ASSERT_TRUE(paginas()->isTabEnabled(1));
+    EXPECT_TRUE(achar<QAbstractButton>(u"btnInserir"_s)->isEnabled());
     EXPECT_EQ(achar<QLineEdit>(u"dbReferencia"_s)->text(), u"EXP0012/-001"_s);
     // "Posteriori": its list on, the detailing and the units off.
     EXPECT_TRUE(achar<QRadioButton>(u"rbOperacao2"_s)->isChecked());

@@ -860,8 +860,7 @@ QWidget *TfrmDE::montarXml()
     });
     conectar(ler, pr, [this] {
         m_xml->clear();
-        const LeituraXmlDe r = lerXmlDe(m_dm, m_shell.prompts());
-        m_xml->setPlainText(r.visualizador.join(u'\n'));
+        lerXmlDe(m_dm, m_shell.prompts(), [this](const QStringList &linhas) { m_xml->setPlainText(linhas.join(u'\n')); });
     });
     return p;
 }
@@ -870,14 +869,19 @@ QWidget *TfrmDE::montarXml()
 
 void TfrmDE::habilitarAbas(bool habilitadas)
 {
-    for (int i = 0; i < m_paginas->count(); ++i)
+    // "Capa" stays the page shown; its fields wait for a process too.
+    m_paginas->widget(0)->setEnabled(habilitadas);
+    for (int i = 1; i < m_paginas->count(); ++i)
         m_paginas->setTabEnabled(i, habilitadas);
+    if (!habilitadas)
+        m_paginas->setCurrentIndex(0);
     atualizarTela();
 }
 
 void TfrmDE::atualizarTela()
 {
     m_status->setText(m_controlador->textoStatus());
+    m_barra->atualizar(); // inserting waits for a process
     const EstadoOperacao e = m_controlador->estado();
     m_posteriori->setEnabled(e.posteriori);
     m_antecipado->setEnabled(e.antecipado);
