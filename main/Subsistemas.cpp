@@ -1,5 +1,6 @@
 #include "main/Subsistemas.h"
 
+#include "de/ui/SubsistemaDe.h"
 #include "due/ui/SubsistemaDue.h"
 #include "processes/ui/AcoesProcessos.h"
 #include "registers/ui/AcoesCadastros.h"
@@ -16,6 +17,7 @@ QList<Subsistema> subsistemas()
         subsistemaProcessos(),
         subsistemaDue(),
         subsistemaRe(),
+        subsistemaDe(),
     };
 }
 

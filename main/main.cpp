@@ -13,6 +13,7 @@
 #include "app/ui/Aparencia.h"
 #include "app/ui/TfrmLogin.h"
 #include "app/ui/TfrmPrimeiroAdministrador.h"
+#include "de/core/XmlDeComando.h"
 #include "due/core/XmlDueComando.h"
 #include "re/core/XmlReComando.h"
 #include "platform/prompts/QtPrompts.h"
@@ -156,6 +157,35 @@ int xmlRe(int argc, char **argv)
     return re::gerarXmlReComando(database, posicionais[0], posicionais[1], usuario, senha, alteracao, err);
 }
 
+// vestra --xml-de REFERENCIA ARQUIVO --usuario NOME: the DE lot file of the
+// process's first DE written without windows, as --xml-due.
+int xmlDe(int argc, char **argv)
+{
+    QString usuario;
+    QStringList posicionais;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--usuario" && i + 1 < argc)
+            usuario = QString::fromLocal8Bit(argv[++i]);
+        else if (a != "--xml-de")
+            posicionais << QString::fromLocal8Bit(argv[i]);
+    }
+    if (posicionais.size() != 2 || usuario.isEmpty()) {
+        std::fputs("Uso: vestra --xml-de REFERENCIA ARQUIVO --usuario NOME (a senha é lida da entrada padrão)\n", stderr);
+        return de::kReferenciaDesconhecidaDe;
+    }
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QString database =
+        lerBasesDados(caminhoVestraIni(), pastaDados() + kArquivoBases).bases.value(0).database;
+    if (database.isEmpty()) {
+        err << QStringLiteral("Nenhum banco de dados em ") << caminhoVestraIni() << Qt::endl;
+        return de::kFalhaLoteDe;
+    }
+    const QString senha = QString::fromStdString(lerSenha());
+    return de::gerarXmlDeComando(database, posicionais[0], posicionais[1], usuario, senha, err);
+}
+
 // A start-up message: a box, or standard error for a scripted session
 // (`--entrar`), which has nobody to close a box.
 void avisarInicio(Prompts &prompts, const QString &texto, bool roteiro, Icone icone)
@@ -209,6 +239,8 @@ int main(int argc, char **argv)
             return xmlDue(argc, argv);
         if (std::string(argv[i]) == "--xml-re")
             return xmlRe(argc, argv);
+        if (std::string(argv[i]) == "--xml-de")
+            return xmlDe(argc, argv);
     }
 
     const QString senhaEntrar = entrarComo.isEmpty() ? QString() : QString::fromStdString(lerSenha());

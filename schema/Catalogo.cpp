@@ -1,6 +1,7 @@
 #include "schema/Catalogo.h"
 
 #include "schema/CatalogoDue.h"
+#include "schema/CatalogoDe.h"
 #include "schema/CatalogoRe.h"
 #include "schema/ColunasCatalogo.h"
 
@@ -433,7 +434,7 @@ QVector<TabelaDef> build()
 
 const QVector<TabelaDef> &catalogo()
 {
-    static const QVector<TabelaDef> tabelas = build() + tabelasDue() + tabelasRe();
+    static const QVector<TabelaDef> tabelas = build() + tabelasDue() + tabelasRe() + tabelasDe();
     return tabelas;
 }
 

@@ -36,6 +36,7 @@ const char *const kScripts[] = {
     ":/schema/sql/010_drawback_ncm_texto.sql",
     ":/schema/sql/011_re.sql",
     ":/schema/sql/012_re_rateio_dividido.sql",
+    ":/schema/sql/013_de.sql",
 };
 
 QString lerScript(const char *path)

@@ -6,6 +6,7 @@
 // The database parts: the snapshot read with our statements and the lot
 // counter taken in one statement.
 
+#include "app/core/NumeroLote.h"
 #include "re/core/GeracaoAdicao.h"
 
 #include <QByteArray>
@@ -75,9 +76,8 @@ bool totaisConferem(const Linha &capa, const QVector<Linha> &adicoes);
 // name; nullopt when there is none.
 std::optional<RetratoLote> lerRetratoLote(db::Connection &c, int codProcesso, std::optional<int> codCapa = {});
 
-// Increments CONFIGURACOES.LOTE_ID in one statement and transaction of its
-// own and returns the new value (two workstations never share one).
-qint64 tomarNumeroLote(db::Connection &c);
+// The lot counter the RE shares with the DE (app/core/NumeroLote.h).
+using vestra::tomarNumeroLote;
 
 // ----------------------------------------------------------- the answer
 
