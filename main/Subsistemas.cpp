@@ -14,7 +14,7 @@ QList<Subsistema> subsistemas()
         subsistemaShell(),
         subsistemaCadastros(),
         subsistemaProcessos(),
-        subsistemaDue(),
+        due::subsistemaDue(),
         subsistemaRe(),
     };
 }
