@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace vestra;
+using namespace vestra::due;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace vestra;
+using namespace vestra::due;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace vestra;
+using namespace vestra::due;
 
 namespace {
 

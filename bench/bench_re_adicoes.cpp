@@ -91,7 +91,8 @@ private:
     };
 };
 
-double freteDaVez(int k) { return 60000.0 + k; }
+// A tenth of the freight more or less: every item's share changes.
+double freteDaVez(int k) { return 60000.0 + 6000.0 * k; }
 
 void abrir(TDM &dm)
 {

@@ -15,7 +15,7 @@ QList<Subsistema> subsistemas()
         subsistemaShell(),
         subsistemaCadastros(),
         subsistemaProcessos(),
-        subsistemaDue(),
+        due::subsistemaDue(),
         subsistemaRe(),
         subsistemaDe(),
     };

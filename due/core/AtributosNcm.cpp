@@ -18,7 +18,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace vestra {
+namespace vestra::due {
 
 using namespace Qt::StringLiterals;
 
@@ -346,9 +346,9 @@ ResultadoAtributos importarAtributosResposta(Prompts &prompts, db::CachedView &v
     return ResultadoAtributos::Importada;
 }
 
-} // namespace vestra
+} // namespace vestra::due
 
-namespace vestra {
+namespace vestra::due {
 
 ResultadoAtributos importarAtributosServico(Prompts &prompts, db::CachedView &visao,
                                             const std::function<std::optional<QByteArray>()> &obter,
@@ -362,4 +362,4 @@ ResultadoAtributos importarAtributosServico(Prompts &prompts, db::CachedView &vi
     return importarAtributosResposta(prompts, visao, *resposta, pastaPrograma);
 }
 
-} // namespace vestra
+} // namespace vestra::due

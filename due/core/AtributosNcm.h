@@ -21,6 +21,9 @@ namespace db {
 class CachedView;
 class Connection;
 } // namespace db
+} // namespace vestra
+
+namespace vestra::due {
 
 // One row of TB_NCM_ATRIBUTO as an import builds it; empty texts are stored
 // as null.
@@ -91,4 +94,4 @@ ResultadoAtributos importarAtributosServico(Prompts &prompts, db::CachedView &vi
 
 inline const QString kArquivoAtributosWS = QStringLiteral("ATRIBUTOS_POR_NCM.XML");
 
-} // namespace vestra
+} // namespace vestra::due

@@ -4,7 +4,7 @@
 #include "due/core/RateioDue.h"
 #include "due/core/VisoesDue.h"
 
-namespace vestra {
+namespace vestra::due {
 
 namespace {
 
@@ -88,4 +88,4 @@ const QVector<ComandoItensDue> &comandosItensDue()
     return lista;
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace vestra {
+namespace vestra::due {
 
 enum class MenuItensDue {
     Opcoes,     // the "Opções" button of the "Itens" tab
@@ -35,4 +35,4 @@ struct ComandoItensDue {
 // Every command, in menu order.
 const QVector<ComandoItensDue> &comandosItensDue();
 
-} // namespace vestra
+} // namespace vestra::due

@@ -14,7 +14,7 @@
 #include <QSettings>
 #include <QUrlQuery>
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using State = CachedView::State;
@@ -859,4 +859,4 @@ std::optional<QUrl> ControladorDue::enderecoConsultaNFe() const
     return url;
 }
 
-} // namespace vestra
+} // namespace vestra::due

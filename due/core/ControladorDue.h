@@ -28,6 +28,9 @@ class Prompts;
 namespace db {
 class CachedView;
 }
+} // namespace vestra
+
+namespace vestra::due {
 
 // The row a look-up button fills.
 enum class AlvoBusca { Due, CapaItem, Item };
@@ -150,7 +153,7 @@ public:
 
 signals:
     void abasHabilitadas(bool habilitadas);
-    void mostrarAba(vestra::ControladorDue::Aba aba);
+    void mostrarAba(vestra::due::ControladorDue::Aba aba);
     void focarReferencia();
     void focarDeclarante();
     void referenciaEscolhida(const QString &referencia);
@@ -172,4 +175,4 @@ private:
     QString m_portalNFe;
 };
 
-} // namespace vestra
+} // namespace vestra::due

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using State = CachedView::State;
@@ -541,4 +541,4 @@ bool cancelarFiltro(ContextoItensDue &c)
     return true;
 }
 
-} // namespace vestra
+} // namespace vestra::due

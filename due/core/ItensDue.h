@@ -26,6 +26,9 @@ class TDM;
 namespace db {
 class CachedView;
 }
+} // namespace vestra
+
+namespace vestra::due {
 
 // COD_DUE_ITEM of the selected items, in the grid's row order.
 using SelecaoItens = QList<int>;
@@ -90,4 +93,4 @@ enum class FiltroItens { PorNCM, PorChaveNFe, PorProduto };
 bool filtrarItens(ContextoItensDue &c, FiltroItens filtro);
 bool cancelarFiltro(ContextoItensDue &c);
 
-} // namespace vestra
+} // namespace vestra::due

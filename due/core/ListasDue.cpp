@@ -1,6 +1,6 @@
 #include "due/core/ListasDue.h"
 
-namespace vestra {
+namespace vestra::due {
 
 using namespace Qt::StringLiterals;
 
@@ -86,4 +86,4 @@ QString regDueExibido(const QString &gravado)
     return gravado.left(kPosicaoTraco) + u'-' + gravado.mid(kPosicaoTraco);
 }
 
-} // namespace vestra
+} // namespace vestra::due

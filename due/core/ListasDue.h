@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vestra {
+namespace vestra::due {
 
 // Drawback kinds: (caption the user picks, code stored in
 // PROCESSO_DUE_ITEM_DRAWBACK.TIPO), in the order the list shows them.
@@ -31,4 +31,4 @@ QString regDueGravado(const QString &digitado);
 // another length is shown as stored.
 QString regDueExibido(const QString &gravado);
 
-} // namespace vestra
+} // namespace vestra::due

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace vestra {
+namespace vestra::due {
 
 // Classification of an invoice's goods: NCM, NALADI, destaque and attribute,
 // each with the code of its row in the code tables once found.
@@ -39,4 +39,4 @@ struct NFeDrawbackTemp {
 using TabelaNFeTemp = QVector<NFeTemp>;
 using TabelaNFeDrawbackTemp = QVector<NFeDrawbackTemp>;
 
-} // namespace vestra
+} // namespace vestra::due

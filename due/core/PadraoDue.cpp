@@ -6,7 +6,7 @@
 #include "platform/prompts/Prompts.h"
 #include "due/core/VisoesDue.h"
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using State = CachedView::State;
@@ -214,4 +214,4 @@ bool ControladorPadraoDue::buscar(const QString &nome)
     return false;
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -17,6 +17,9 @@ class Prompts;
 namespace db {
 class CachedView;
 }
+} // namespace vestra
+
+namespace vestra::due {
 
 class ControladorPadraoDue : public QObject {
     Q_OBJECT
@@ -68,4 +71,4 @@ private:
 
 inline const QString kSemPadrao = QStringLiteral("!0!"); // a reference no template has
 
-} // namespace vestra
+} // namespace vestra::due

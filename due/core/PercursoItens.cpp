@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace vestra::percurso {
+namespace vestra::due::percurso {
 
 using State = db::CachedView::State;
 
@@ -99,4 +99,4 @@ double numero(const QVariant &v)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-} // namespace vestra::percurso
+} // namespace vestra::due::percurso

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace vestra::percurso {
+namespace vestra::due::percurso {
 
 // The view shows every row while this lives; its filter and its current row
 // come back at the end.
@@ -46,4 +46,4 @@ int apagarTodas(db::CachedView &v);
 
 double numero(const QVariant &v); // null as 0
 
-} // namespace vestra::percurso
+} // namespace vestra::due::percurso

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using namespace percurso;
@@ -163,4 +163,4 @@ bool ratear(ContextoItensDue &c, const Rateio &r, const SelecaoItens &selecao)
     return true;
 }
 
-} // namespace vestra
+} // namespace vestra::due

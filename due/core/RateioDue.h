@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
-namespace vestra {
+namespace vestra::due {
 
 struct AjusteRateio {
     QString coluna; // VALOR_LE or VALOR_CV
@@ -68,4 +68,4 @@ bool ratear(ContextoItensDue &c, const Rateio &r, const SelecaoItens &selecao);
 
 inline const QString kSemBaseRateio = QStringLiteral("Não há base para o rateio nos itens selecionados.");
 
-} // namespace vestra
+} // namespace vestra::due

@@ -7,7 +7,7 @@
 #include "platform/prompts/Prompts.h"
 #include "due/core/VisoesDue.h"
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using State = CachedView::State;
@@ -154,4 +154,4 @@ int refazerAtributos(TDM &dm, Prompts &prompts, const Pesquisador &pesquisar, co
     return adicionados;
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -11,6 +11,9 @@ namespace vestra {
 
 class TDM;
 class Prompts;
+} // namespace vestra
+
+namespace vestra::due {
 
 // For each of the item view's visible rows `itens` (every item when empty):
 // an NCM with one attribute row gets it; with several, the first item of
@@ -22,4 +25,4 @@ class Prompts;
 // on the row it was on. Returns the attribute rows added.
 int refazerAtributos(TDM &dm, Prompts &prompts, const Pesquisador &pesquisar, const QList<int> &itens = {});
 
-} // namespace vestra
+} // namespace vestra::due

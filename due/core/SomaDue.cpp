@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace vestra {
+namespace vestra::due {
 
 using db::CachedView;
 using State = CachedView::State;
@@ -156,4 +156,4 @@ std::optional<QString> exportarCsvSoma(TDM &dm, Prompts &prompts, const Clock &r
     return nome;
 }
 
-} // namespace vestra
+} // namespace vestra::due

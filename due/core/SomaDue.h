@@ -15,6 +15,9 @@ namespace vestra {
 class Clock;
 class Prompts;
 class TDM;
+} // namespace vestra
+
+namespace vestra::due {
 
 // One column of the totals: header total, item column, how each item's value
 // is rounded before it is added and how many decimals the boxes show.
@@ -68,4 +71,4 @@ QStringList linhasCsvSoma(TDM &dm);
 // written.
 std::optional<QString> exportarCsvSoma(TDM &dm, Prompts &prompts, const Clock &relogio);
 
-} // namespace vestra
+} // namespace vestra::due

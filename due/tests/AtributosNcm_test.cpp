@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace vestra;
+using namespace vestra::due;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace vestra;
+using namespace vestra::due;
 using db::CachedView;
 using State = CachedView::State;
 using Painel = ControladorDue::Painel;

@@ -23,7 +23,7 @@ protected:
     FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(9, 41, 5))};
     std::unique_ptr<TDM> dm;
     ScriptedPrompts prompts;
-    std::unique_ptr<ContextoItensDue> ctx;
+    std::unique_ptr<due::ContextoItensDue> ctx;
 
     void SetUp() override
     {
@@ -31,7 +31,7 @@ protected:
         dm->abrirVisoesIniciais();
         sql("insert into PROCESSO (COD_PROCESSO, REFERENCIA) values (1, 'EXP-1')");
         sql("insert into PROCESSO_DUE (COD_PROCESSO, COD_DUE) values (1, 1)");
-        ctx = std::make_unique<ContextoItensDue>(ContextoItensDue{*dm, prompts, {}});
+        ctx = std::make_unique<due::ContextoItensDue>(due::ContextoItensDue{*dm, prompts, {}});
     }
 
     void sql(const QString &text, const QVariantList &params = {}) { dm->conexao().executeDirect(text, params); }

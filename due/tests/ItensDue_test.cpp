@@ -7,6 +7,7 @@
 #include "due/core/VisoesDue.h"
 
 using namespace vestra;
+using namespace vestra::due;
 using fixtures::Valores;
 using State = db::CachedView::State;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace vestra;
+using namespace vestra::due;
 
 TEST(ListasDue, DrawbackCaptionsAndCodesGoBothWays)
 {

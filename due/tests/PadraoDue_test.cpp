@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace vestra;
+using namespace vestra::due;
 using db::CachedView;
 using State = CachedView::State;
 using namespace Qt::StringLiterals;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 using namespace vestra;
+using namespace vestra::due;
 using fixtures::Valores;
 
 namespace {

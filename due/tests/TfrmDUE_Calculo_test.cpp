@@ -11,6 +11,7 @@
 #include <QTableView>
 
 using namespace vestra;
+using namespace vestra::due;
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include <memory>
 
 using namespace vestra;
+using namespace vestra::due;
 using State = db::CachedView::State;
 
 namespace {

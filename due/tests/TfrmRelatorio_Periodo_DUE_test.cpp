@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 using namespace vestra;
+using namespace vestra::due;
 
 namespace {
 

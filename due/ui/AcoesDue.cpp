@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-namespace vestra {
+namespace vestra::due {
 
 namespace {
 TfrmDUE *frmDUE = nullptr;
@@ -33,4 +33,4 @@ AcoesMenu acoesDeDue()
     return a;
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -2,9 +2,9 @@
 
 #include "app/ui/TfrmPrincipal.h"
 
-namespace vestra {
+namespace vestra::due {
 
 // The main-menu windows of the DU-E subsystem, by entry name.
 AcoesMenu acoesDeDue();
 
-} // namespace vestra
+} // namespace vestra::due

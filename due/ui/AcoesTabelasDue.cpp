@@ -8,7 +8,7 @@
 #include "due/core/ComandosPortal.h"
 #include "due/ui/TfrmDUE_Padrao.h"
 
-namespace vestra {
+namespace vestra::due {
 
 namespace {
 TfrmDUE_Padrao *frmDUE_Padrao = nullptr;
@@ -43,4 +43,4 @@ void importarAtributosNcmServico(Shell &shell, TDM &dm, db::CachedView &visao)
         shell.prompts(), visao, [&ctx] { return due::Portal_AtributosNcm(ctx); }, shell.pastaPrograma());
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -12,6 +12,9 @@ class TDM;
 namespace db {
 class CachedView;
 }
+} // namespace vestra
+
+namespace vestra::due {
 
 // "&Tabelas" / "&Padrão DU-E".
 AcoesMenu acoesDeTabelasDue();
@@ -21,4 +24,4 @@ void importarAtributosNcm(Shell &shell, TDM &dm, db::CachedView &visao);
 // "&Importar WS": the same file fetched from the Portal Único.
 void importarAtributosNcmServico(Shell &shell, TDM &dm, db::CachedView &visao);
 
-} // namespace vestra
+} // namespace vestra::due

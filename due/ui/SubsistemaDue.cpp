@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace vestra {
+namespace vestra::due {
 
 namespace {
 
@@ -153,4 +153,4 @@ Subsistema subsistemaDue()
     return s;
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -2,10 +2,10 @@
 
 #include "app/ui/Subsistema.h"
 
-namespace vestra {
+namespace vestra::due {
 
 // What the DU-E subsystem brings to the shell: its menu entries, the imports
 // of the NCM attribute window and its window pictures.
 Subsistema subsistemaDue();
 
-} // namespace vestra
+} // namespace vestra::due

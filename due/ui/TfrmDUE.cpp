@@ -52,7 +52,7 @@
 
 #include <algorithm>
 
-namespace vestra {
+namespace vestra::due {
 
 using State = db::CachedView::State;
 using PainelDue = ControladorDue::Painel;
@@ -1875,4 +1875,4 @@ bool TfrmDUE::eventFilter(QObject *objeto, QEvent *evento)
     return QDialog::eventFilter(objeto, evento);
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -29,17 +29,18 @@ class QToolButton;
 
 namespace vestra {
 
-namespace due {
-struct ContextoPortal;
-struct ResultadoPortal;
-struct ContextoNFe;
-} // namespace due
-struct ContextoItensDue;
-struct ComandoItensDue;
-
 class BarraRegistro;
 class Shell;
 class TDM;
+} // namespace vestra
+
+namespace vestra::due {
+
+struct ContextoPortal;
+struct ResultadoPortal;
+struct ContextoNFe;
+struct ContextoItensDue;
+struct ComandoItensDue;
 
 class TfrmDUE : public QDialog {
     Q_OBJECT
@@ -161,4 +162,4 @@ private:
     due::DialogoCsv m_dialogoCsv;
 };
 
-} // namespace vestra
+} // namespace vestra::due

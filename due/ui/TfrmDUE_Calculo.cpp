@@ -19,7 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace vestra {
+namespace vestra::due {
 
 namespace {
 
@@ -124,4 +124,4 @@ void abrirSomaDue(Shell &shell, TDM &dm)
     AbrirJanela(frmDUE_Calculo, QStringLiteral("Soma"), shell, dm);
 }
 
-} // namespace vestra
+} // namespace vestra::due

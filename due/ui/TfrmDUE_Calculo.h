@@ -18,6 +18,10 @@ namespace vestra {
 
 class Shell;
 class TDM;
+} // namespace vestra
+
+namespace vestra::due {
+
 namespace percurso {
 class SemFiltro;
 }
@@ -49,4 +53,4 @@ private:
 // Opens the window modally through the launcher, titled "Soma".
 void abrirSomaDue(Shell &shell, TDM &dm);
 
-} // namespace vestra
+} // namespace vestra::due

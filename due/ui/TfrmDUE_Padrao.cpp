@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace vestra {
+namespace vestra::due {
 
 using namespace Qt::StringLiterals;
 using State = db::CachedView::State;
@@ -339,4 +339,4 @@ bool TfrmDUE_Padrao::eventFilter(QObject *objeto, QEvent *evento)
     return QDialog::eventFilter(objeto, evento);
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -12,9 +12,13 @@ class QTabWidget;
 namespace vestra {
 
 class BarraRegistro;
-class ControladorPadraoDue;
 class Shell;
 class TDM;
+} // namespace vestra
+
+namespace vestra::due {
+
+class ControladorPadraoDue;
 
 class TfrmDUE_Padrao : public QDialog {
     Q_OBJECT
@@ -42,4 +46,4 @@ private:
     BarraRegistro *m_barra = nullptr;
 };
 
-} // namespace vestra
+} // namespace vestra::due

@@ -23,7 +23,7 @@
 
 #include <stdexcept>
 
-namespace vestra {
+namespace vestra::due {
 
 using due::OpcaoPeriodo;
 using due::OrdemPeriodo;
@@ -234,4 +234,4 @@ void TfrmRelatorio_Periodo_DUE::gerarCsv()
         AbrirPasta(QFileInfo(*caminho).absolutePath());
 }
 
-} // namespace vestra
+} // namespace vestra::due

@@ -16,6 +16,9 @@ namespace vestra {
 
 class Shell;
 class TDM;
+} // namespace vestra
+
+namespace vestra::due {
 
 // "Relatório - Período DUE": the DU-Es of an exporter, a process or all,
 // registered within a period, written as a summary or detailed CSV file.
@@ -43,4 +46,4 @@ private:
     std::optional<int> m_codigo;
 };
 
-} // namespace vestra
+} // namespace vestra::due
