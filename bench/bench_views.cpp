@@ -245,6 +245,10 @@ public:
         ratio("re_tree_open_1000_items", "BM_re_tree_open_1000_items", "BM_re_tree_open_1000_items_raw", 1.5);
         ratio("re_lot_xml_500_additions", "BM_re_lot_xml_500_additions", "BM_re_lot_xml_500_additions_raw", 2.0);
         ratio("re_csv_import_5000", "BM_re_csv_import_5000", "BM_re_csv_import_5000_raw", 2.0);
+        ratio("re_period_report_10k", "BM_re_period_report_10k", "BM_re_period_report_10k_raw", 2.0);
+        ratio("re_duplicate_2000_items", "BM_re_duplicate_2000_items", "BM_re_duplicate_2000_items_raw", 2.0);
+        ratio("de_window_open_200_rows", "BM_de_window_open_200_rows", "BM_de_window_open_200_rows_views", 1.5);
+        ratio("de_lot_xml_200_rows", "BM_de_lot_xml_200_rows", "BM_de_lot_xml_200_rows_raw", 2.0);
         memoria("start_views_1m_log", "BM_VisoesIniciaisLog1M", "BM_VisoesIniciaisBancoNovo");
     }
 
