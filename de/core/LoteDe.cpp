@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/io/Numero.h"
+#include "platform/xml/EscritorXml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,8 @@
 namespace vestra::de {
 
 namespace {
+
+using Escritor = xml::EscritorXml;
 
 using namespace Qt::StringLiterals;
 
@@ -53,88 +56,25 @@ QString texto(const Linha &l, const QString &coluna)
     }
 }
 
+void coluna(Escritor &w, const char *nome, const Linha &l, const QString &c)
+{
+    w.elemento(nome, texto(l, c));
+}
+
 qint64 inteiro(const Linha &l, const QString &coluna)
 {
     const QVariant v = l.value(coluna);
     return nulo(v) ? 0 : v.toLongLong();
 }
 
-// XML 1.0 cannot hold control characters pasted into a text: they are left out.
-QByteArray utf8Valido(const QString &t)
-{
-    QString r;
-    r.reserve(t.size());
-    for (QChar c : t)
-        if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c.unicode() < 0xFFFE)
-            r += c;
-    return r.toUtf8();
-}
 
-class Escritor {
-public:
-    Escritor()
-        : m_buffer(xmlBufferCreate(), xmlBufferFree)
-    {
-        if (!m_buffer)
-            throw std::bad_alloc();
-        m_w = xmlNewTextWriterMemory(m_buffer.get(), 0);
-        if (!m_w)
-            throw std::runtime_error("libxml2: no XML writer");
-        xmlTextWriterSetIndent(m_w, 1);
-        xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
-        verificar(xmlTextWriterStartDocument(m_w, "1.0", "UTF-8", "yes"));
-    }
-    ~Escritor()
-    {
-        if (m_w)
-            xmlFreeTextWriter(m_w);
-    }
-    Escritor(const Escritor &) = delete;
-    Escritor &operator=(const Escritor &) = delete;
-
-    void abrir(const char *nome) { verificar(xmlTextWriterStartElement(m_w, BAD_CAST nome)); }
-    void fechar() { verificar(xmlTextWriterEndElement(m_w)); }
-    void vazio(const char *nome)
-    {
-        abrir(nome);
-        fechar();
-    }
-    void atributo(const char *nome, const QString &valor)
-    {
-        const QByteArray v = utf8Valido(valor);
-        verificar(xmlTextWriterWriteAttribute(m_w, BAD_CAST nome, BAD_CAST v.constData()));
-    }
-    void elemento(const char *nome, const QString &t)
-    {
-        const QByteArray v = utf8Valido(t);
-        verificar(xmlTextWriterWriteElement(m_w, BAD_CAST nome, BAD_CAST v.constData()));
-    }
-    void coluna(const char *nome, const Linha &l, const QString &c) { elemento(nome, texto(l, c)); }
-    QByteArray terminar()
-    {
-        verificar(xmlTextWriterEndDocument(m_w));
-        xmlFreeTextWriter(m_w);
-        m_w = nullptr;
-        return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(m_buffer.get())),
-                          xmlBufferLength(m_buffer.get()));
-    }
-
-private:
-    static void verificar(int r)
-    {
-        if (r < 0)
-            throw std::runtime_error("libxml2: the DE lot document could not be written");
-    }
-    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> m_buffer;
-    xmlTextWriterPtr m_w = nullptr;
-};
 
 void outrosDocumentos(Escritor &w, const RetratoDe &r)
 {
     for (const Linha &d : r.outrosDocs) {
         w.abrir("outros-documentos");
-        w.coluna("tipo", d, u"TIPO"_s);
-        w.coluna("identificador", d, u"IDENTIFICADOR"_s);
+        coluna(w, "tipo", d, u"TIPO"_s);
+        coluna(w, "identificador", d, u"IDENTIFICADOR"_s);
         w.fechar();
     }
 }
@@ -144,19 +84,19 @@ void notaFiscal(Escritor &w, const Linha &n)
     w.abrir("nota-fiscal");
     if (!nulo(n.value(u"TIPO_NF"_s)) && inteiro(n, u"TIPO_NF"_s) == 0) {
         w.abrir("eletronica");
-        w.coluna("chave-acesso", n, u"CHAVE_NFE"_s);
+        coluna(w, "chave-acesso", n, u"CHAVE_NFE"_s);
         w.fechar();
     } else {
         w.abrir("formularios");
-        w.coluna("cnpj", n, u"CNPJ"_s);
-        w.coluna("ano-emissao", n, u"ANO_NF"_s);
-        w.coluna("serie", n, u"SERIE"_s);
+        coluna(w, "cnpj", n, u"CNPJ"_s);
+        coluna(w, "ano-emissao", n, u"ANO_NF"_s);
+        coluna(w, "serie", n, u"SERIE"_s);
         if (!nulo(n.value(u"NUMERO"_s))) {
-            w.coluna("numero", n, u"NUMERO"_s);
+            coluna(w, "numero", n, u"NUMERO"_s);
         } else {
             w.abrir("faixa");
-            w.coluna("numero-inicio", n, u"FAIXA_INICIO"_s);
-            w.coluna("numero-fim", n, u"FAIXA_FIM"_s);
+            coluna(w, "numero-inicio", n, u"FAIXA_INICIO"_s);
+            coluna(w, "numero-fim", n, u"FAIXA_FIM"_s);
             w.fechar();
         }
         w.fechar();
@@ -201,21 +141,21 @@ QByteArray montarLoteDe(const RetratoDe &r, qint64 idArquivo)
     w.abrir("declaracao-exportacao");
     w.elemento("sequencial-lote", QString::number(r.sequencial));
     w.abrir("exportador");
-    w.coluna("cnpj", d, u"CPFCNPJ"_s);
+    coluna(w, "cnpj", d, u"CPFCNPJ"_s);
     w.fechar();
 
     w.abrir("dados-gerais");
     w.abrir("tipo-operacao");
-    w.coluna("codigo-tipo-operacao", d, u"TP_OPERACAO"_s);
+    coluna(w, "codigo-tipo-operacao", d, u"TP_OPERACAO"_s);
     if (inteiro(d, u"TP_OPERACAO_DETALHE"_s) > 0)
-        w.coluna("codigo-tipo-operacao-detalhe", d, u"TP_OPERACAO_DETALHE"_s);
+        coluna(w, "codigo-tipo-operacao-detalhe", d, u"TP_OPERACAO_DETALHE"_s);
     if (inteiro(d, u"TP_OPERACAO_SUB_DETALHE"_s) > 0)
-        w.coluna("codigo-tipo-operacao-sub-detalhe", d, u"TP_OPERACAO_SUB_DETALHE"_s);
+        coluna(w, "codigo-tipo-operacao-sub-detalhe", d, u"TP_OPERACAO_SUB_DETALHE"_s);
     w.fechar();
-    w.coluna("ul-despacho", d, u"UL_DESPACHO"_s);
+    coluna(w, "ul-despacho", d, u"UL_DESPACHO"_s);
     if (!vazio(d, u"UL_EMBARQUE"_s))
-        w.coluna("ul-embarque", d, u"UL_EMBARQUE"_s);
-    w.coluna("via-transporte", d, u"VIA_TRANSP"_s);
+        coluna(w, "ul-embarque", d, u"UL_EMBARQUE"_s);
+    coluna(w, "via-transporte", d, u"VIA_TRANSP"_s);
     w.vazio(texto(d, u"REALIZADO_TRANSITO"_s).trimmed() == u"S" ? "sera-realizado-transito"
                                                                  : "nao-sera-realizado-transito");
     w.fechar();
@@ -233,7 +173,7 @@ QByteArray montarLoteDe(const RetratoDe &r, qint64 idArquivo)
     w.abrir("notas-fiscais");
     if (!nulo(d.value(u"NF_TIPO"_s)) && inteiro(d, u"NF_TIPO"_s) == 0) {
         w.abrir("dispensada");
-        w.coluna("fundamentacao-legal", d, u"NF_DISPENSADA"_s);
+        coluna(w, "fundamentacao-legal", d, u"NF_DISPENSADA"_s);
         outrosDocumentos(w, r);
         w.fechar();
     } else {
@@ -248,20 +188,20 @@ QByteArray montarLoteDe(const RetratoDe &r, qint64 idArquivo)
 
     w.abrir("carga");
     if (d.value(u"CARGA_CUBAGEM_TOTAL"_s).toDouble() > 0)
-        w.coluna("cubagem-metro3", d, u"CARGA_CUBAGEM_TOTAL"_s);
-    w.coluna("peso-bruto-despacho", d, u"CARGA_PESO_BRUTO_TOTAL"_s);
+        coluna(w, "cubagem-metro3", d, u"CARGA_CUBAGEM_TOTAL"_s);
+    coluna(w, "peso-bruto-despacho", d, u"CARGA_PESO_BRUTO_TOTAL"_s);
     if (!nulo(d.value(u"CARGA_TIPO"_s)) && inteiro(d, u"CARGA_TIPO"_s) == 0) {
         w.abrir("granel");
-        w.coluna("peso-bruto", d, u"CARGA_GRANEL_PESO_BRUTO"_s);
+        coluna(w, "peso-bruto", d, u"CARGA_GRANEL_PESO_BRUTO"_s);
         w.fechar();
     } else {
         w.abrir("soltas");
         for (const Linha &v : r.volumes) {
             w.abrir("solta");
-            w.coluna("peso-bruto", v, u"PESO_BRUTO"_s);
-            w.coluna("tipo-embalagem", v, u"ESPECIE"_s);
-            w.coluna("quantidade-embalagem", v, u"QUANTIDADE"_s);
-            w.coluna("marca-embalagem", v, u"MARCACAO"_s);
+            coluna(w, "peso-bruto", v, u"PESO_BRUTO"_s);
+            coluna(w, "tipo-embalagem", v, u"ESPECIE"_s);
+            coluna(w, "quantidade-embalagem", v, u"QUANTIDADE"_s);
+            coluna(w, "marca-embalagem", v, u"MARCACAO"_s);
             w.fechar();
         }
         w.fechar();
@@ -279,8 +219,8 @@ QByteArray montarLoteDe(const RetratoDe &r, qint64 idArquivo)
                 w.vazio("judicial");
             else if (!nulo(tipo) && tipo.toInt() == 1)
                 w.vazio("administrativo");
-            w.coluna("numero", p, u"NUMERO"_s);
-            w.coluna("descricao", p, u"DESCRICAO"_s);
+            coluna(w, "numero", p, u"NUMERO"_s);
+            coluna(w, "descricao", p, u"DESCRICAO"_s);
             w.fechar();
         }
         w.fechar();

@@ -2,6 +2,7 @@
 
 #include "platform/io/Arquivo.h"
 #include "platform/io/Numero.h"
+#include "platform/xml/EscritorXml.h"
 
 
 #include <libxml/xmlwriter.h>
@@ -20,91 +21,6 @@ const char *const kEsquema = "urn:wco:datamodel:WCO:GoodsDeclaration:1 GoodsDecl
 
 const auto kNao = QStringLiteral("Não");
 const auto kSim = QStringLiteral("Sim");
-
-// Characters XML 1.0 cannot hold (control characters pasted into a text) are
-// left out, so the document always parses.
-bool permitido(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-           || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-QString semInvalidos(const QString &texto)
-{
-    bool limpo = true;
-    for (QChar c : texto)
-        limpo = limpo && (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c.unicode() < 0xFFFE
-                && !c.isSurrogate();
-    if (limpo)
-        return texto;
-    QString r;
-    r.reserve(texto.size());
-    const QList<uint> pontos = texto.toUcs4();
-    for (uint c : pontos)
-        if (permitido(c))
-            r += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-    return r;
-}
-
-// A streaming writer: the document goes out in the order written, so the
-// root's attributes (namespace declarations included) keep their order.
-class Escritor {
-public:
-    Escritor()
-        : m_buffer(xmlBufferCreate(), xmlBufferFree)
-    {
-        if (!m_buffer)
-            throw std::bad_alloc();
-        m_w = xmlNewTextWriterMemory(m_buffer.get(), 0);
-        if (!m_w)
-            throw std::runtime_error("libxml2: no XML writer");
-        xmlTextWriterSetIndent(m_w, 1);
-        xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
-        verificar(xmlTextWriterStartDocument(m_w, "1.0", "ISO-8859-1", "yes"));
-    }
-    ~Escritor()
-    {
-        if (m_w)
-            xmlFreeTextWriter(m_w);
-    }
-    Escritor(const Escritor &) = delete;
-    Escritor &operator=(const Escritor &) = delete;
-
-    void abrir(const char *nome) { verificar(xmlTextWriterStartElement(m_w, BAD_CAST nome)); }
-    void fechar() { verificar(xmlTextWriterEndElement(m_w)); }
-    void atributo(const char *nome, const char *valor)
-    {
-        verificar(xmlTextWriterWriteAttribute(m_w, BAD_CAST nome, BAD_CAST valor));
-    }
-    void elemento(const char *nome, const QString &texto)
-    {
-        const QByteArray utf8 = semInvalidos(texto).toUtf8();
-        verificar(xmlTextWriterWriteElement(m_w, BAD_CAST nome, BAD_CAST utf8.constData()));
-    }
-    void elemento(const char *nome, const char *texto)
-    {
-        verificar(xmlTextWriterWriteElement(m_w, BAD_CAST nome, BAD_CAST texto));
-    }
-
-    QByteArray terminar()
-    {
-        verificar(xmlTextWriterEndDocument(m_w));
-        xmlFreeTextWriter(m_w); // flushes into the buffer
-        m_w = nullptr;
-        return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(m_buffer.get())),
-                          xmlBufferLength(m_buffer.get()));
-    }
-
-private:
-    static void verificar(int r)
-    {
-        if (r < 0)
-            throw std::runtime_error("libxml2: the DU-E document could not be written");
-    }
-
-    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> m_buffer;
-    xmlTextWriterPtr m_w = nullptr;
-};
 
 QString inteiro(const std::optional<int> &v) { return v ? QString::number(*v) : QString(); }
 // Formatted numbers write an empty value as 0.
@@ -617,7 +533,7 @@ private:
     Variante m_variante = Variante::Nenhuma;
     const ItemDue *m_item = nullptr;
     QStringList m_problemas;
-    Escritor m_w;
+    xml::EscritorXml m_w{"ISO-8859-1"};
 };
 
 } // namespace

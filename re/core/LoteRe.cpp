@@ -3,6 +3,7 @@
 #include "app/core/Ambiente.h"
 #include "platform/db/Database.h"
 #include "platform/io/Numero.h"
+#include "platform/xml/EscritorXml.h"
 #include "re/core/CalculoRe.h"
 
 #include <QDateTime>
@@ -22,6 +23,8 @@
 namespace vestra::re {
 
 namespace {
+
+using Escritor = xml::EscritorXml;
 
 bool vazio(const Linha &l, const QString &coluna)
 {
@@ -48,70 +51,7 @@ QString semCaracteres(QString t, const QString &quais)
     return t;
 }
 
-// XML 1.0 cannot hold control characters pasted into a text: they are left out.
-QByteArray utf8Valido(const QString &t)
-{
-    QString r;
-    r.reserve(t.size());
-    for (QChar c : t)
-        if (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r')
-            if (c.unicode() < 0xFFFE)
-                r += c;
-    return r.toUtf8();
-}
 
-class Escritor {
-public:
-    Escritor()
-        : m_buffer(xmlBufferCreate(), xmlBufferFree)
-    {
-        if (!m_buffer)
-            throw std::bad_alloc();
-        m_w = xmlNewTextWriterMemory(m_buffer.get(), 0);
-        if (!m_w)
-            throw std::runtime_error("libxml2: no XML writer");
-        xmlTextWriterSetIndent(m_w, 1);
-        xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
-        verificar(xmlTextWriterStartDocument(m_w, "1.0", "UTF-8", "yes"));
-    }
-    ~Escritor()
-    {
-        if (m_w)
-            xmlFreeTextWriter(m_w);
-    }
-    Escritor(const Escritor &) = delete;
-    Escritor &operator=(const Escritor &) = delete;
-
-    void abrir(const char *nome) { verificar(xmlTextWriterStartElement(m_w, BAD_CAST nome)); }
-    void fechar() { verificar(xmlTextWriterEndElement(m_w)); }
-    void atributo(const char *nome, const QString &valor)
-    {
-        const QByteArray v = utf8Valido(valor);
-        verificar(xmlTextWriterWriteAttribute(m_w, BAD_CAST nome, BAD_CAST v.constData()));
-    }
-    void elemento(const char *nome, const QString &t)
-    {
-        const QByteArray v = utf8Valido(t);
-        verificar(xmlTextWriterWriteElement(m_w, BAD_CAST nome, BAD_CAST v.constData()));
-    }
-    QByteArray terminar()
-    {
-        verificar(xmlTextWriterEndDocument(m_w));
-        xmlFreeTextWriter(m_w);
-        m_w = nullptr;
-        return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(m_buffer.get())),
-                          xmlBufferLength(m_buffer.get()));
-    }
-
-private:
-    static void verificar(int r)
-    {
-        if (r < 0)
-            throw std::runtime_error("libxml2: the RE lot document could not be written");
-    }
-    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> m_buffer;
-    xmlTextWriterPtr m_w = nullptr;
-};
 
 const Linha *registro(const QHash<qint64, Linha> &registros, const Linha &l, const QString &coluna)
 {
