@@ -1181,6 +1181,33 @@ bool ControladorRe::gravarLinha(CachedView &v, const QStringList &colunas, const
     return true;
 }
 
+std::optional<ControladorRe::Entradas> ControladorRe::alterarLinha(CachedView &v, const QStringList &colunas)
+{
+    auto e = lerLinha(v, colunas);
+    if (e && v.state() == State::Browsing)
+        v.edit();
+    return e;
+}
+
+bool ControladorRe::excluirLinha(CachedView &v, const QString &texto)
+{
+    if (!temCapa() || !v.isOpen() || v.isEmpty())
+        return false;
+    if (!pergunta(texto, false))
+        return false;
+    if (v.state() == State::Inserting) {
+        v.cancel();
+        return true;
+    }
+    if (v.state() == State::Editing)
+        v.cancel();
+    const bool adicaoEditada = editando(adicao());
+    v.remove();
+    if (adicaoEditada && adicao().state() == State::Browsing && !adicao().isEmpty())
+        adicao().edit();
+    return true;
+}
+
 bool ControladorRe::salvarFabricante(const Entradas &entradas)
 {
     if (!temCapa() || !editando(adicao()))
@@ -1192,31 +1219,12 @@ bool ControladorRe::salvarFabricante(const Entradas &entradas)
 
 std::optional<ControladorRe::Entradas> ControladorRe::alterarFabricante()
 {
-    CachedView &f = fabricante();
-    auto e = lerLinha(f, colunasFabricante());
-    if (e && f.state() == State::Browsing)
-        f.edit();
-    return e;
+    return alterarLinha(fabricante(), colunasFabricante());
 }
 
 bool ControladorRe::excluirFabricante()
 {
-    CachedView &f = fabricante();
-    if (!temCapa() || !f.isOpen() || f.isEmpty())
-        return false;
-    if (!pergunta(u"Deseja excluir esse Fabricante?"_s, false))
-        return false;
-    if (f.state() == State::Inserting) {
-        f.cancel();
-        return true;
-    }
-    if (f.state() == State::Editing)
-        f.cancel();
-    const bool adicaoEditada = editando(adicao());
-    f.remove();
-    if (adicaoEditada && adicao().state() == State::Browsing && !adicao().isEmpty())
-        adicao().edit();
-    return true;
+    return excluirLinha(fabricante(), u"Deseja excluir esse Fabricante?"_s);
 }
 
 std::optional<ControladorRe::Entradas> ControladorRe::duplicarFabricante()
@@ -1235,31 +1243,12 @@ bool ControladorRe::salvarDrawback(const Entradas &entradas)
 
 std::optional<ControladorRe::Entradas> ControladorRe::alterarDrawback()
 {
-    CachedView &d = drawback();
-    auto e = lerLinha(d, colunasDrawback());
-    if (e && d.state() == State::Browsing)
-        d.edit();
-    return e;
+    return alterarLinha(drawback(), colunasDrawback());
 }
 
 bool ControladorRe::excluirDrawback()
 {
-    CachedView &d = drawback();
-    if (!temCapa() || !d.isOpen() || d.isEmpty())
-        return false;
-    if (!pergunta(u"Deseja excluir esse registro do Drawback?"_s, false))
-        return false;
-    if (d.state() == State::Inserting) {
-        d.cancel();
-        return true;
-    }
-    if (d.state() == State::Editing)
-        d.cancel();
-    const bool adicaoEditada = editando(adicao());
-    d.remove();
-    if (adicaoEditada && adicao().state() == State::Browsing && !adicao().isEmpty())
-        adicao().edit();
-    return true;
+    return excluirLinha(drawback(), u"Deseja excluir esse registro do Drawback?"_s);
 }
 
 // ---------------------------------------------------------------- XML page

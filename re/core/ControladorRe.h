@@ -190,6 +190,10 @@ private:
     void todosItens(const std::function<void(db::CachedView &)> &fazer);
     std::optional<Entradas> lerLinha(db::CachedView &v, const QStringList &colunas) const;
     bool gravarLinha(db::CachedView &v, const QStringList &colunas, const Entradas &entradas);
+    // A manufacturer or drawback line: its entries, the line put in edit;
+    // its removal after `pergunta`, the addition left in edit as it was.
+    std::optional<Entradas> alterarLinha(db::CachedView &v, const QStringList &colunas);
+    bool excluirLinha(db::CachedView &v, const QString &pergunta);
 
     TDM &m_dm;
     Prompts &m_prompts;
