@@ -17,11 +17,14 @@
 #include "due/core/XmlDueComando.h"
 #include "re/core/XmlReComando.h"
 #include "platform/prompts/QtPrompts.h"
+#include "processes/core/RelatorioComando.h"
+#include "processes/core/Relatorios.h"
 #include "platform/secrets/Cofre.h"
 #include "schema/Migracoes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -186,6 +189,42 @@ int xmlDe(int argc, char **argv)
     return de::gerarXmlDeComando(database, posicionais[0], posicionais[1], usuario, senha, err);
 }
 
+// vestra --relatorio NOME REFERENCIA ARQUIVO.pdf --usuario NOME: one report of
+// one process written to PDF without a window, as --xml-due.
+int relatorio(int argc, char **argv)
+{
+    QString usuario;
+    QStringList posicionais;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--usuario" && i + 1 < argc)
+            usuario = QString::fromLocal8Bit(argv[++i]);
+        else if (a != "--relatorio")
+            posicionais << QString::fromLocal8Bit(argv[i]);
+    }
+    if (posicionais.size() != 3 || usuario.isEmpty()) {
+        std::fputs("Uso: vestra --relatorio NOME REFERENCIA ARQUIVO.pdf --usuario NOME (a senha é lida da entrada "
+                   "padrão)\n",
+                   stderr);
+        return kRelatorioReferenciaDesconhecida;
+    }
+    // Pages are laid out with fonts but shown nowhere: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QString database =
+        lerBasesDados(caminhoVestraIni(), pastaDados() + kArquivoBases).bases.value(0).database;
+    if (database.isEmpty()) {
+        err << QStringLiteral("Nenhum banco de dados em ") << caminhoVestraIni() << Qt::endl;
+        return kRelatorioFalha;
+    }
+    const QString senha = QString::fromStdString(lerSenha());
+    SystemClock relogio;
+    return gerarRelatorioComando(database, pastaDados(), posicionais[0], posicionais[1], posicionais[2], usuario,
+                                 senha, relogio, err);
+}
+
 // A start-up message: a box, or standard error for a scripted session
 // (`--entrar`), which has nobody to close a box.
 void avisarInicio(Prompts &prompts, const QString &texto, bool roteiro, Icone icone)
@@ -241,6 +280,8 @@ int main(int argc, char **argv)
             return xmlRe(argc, argv);
         if (std::string(argv[i]) == "--xml-de")
             return xmlDe(argc, argv);
+        if (std::string(argv[i]) == "--relatorio")
+            return relatorio(argc, argv);
     }
 
     const QString senhaEntrar = entrarComo.isEmpty() ? QString() : QString::fromStdString(lerSenha());
@@ -267,6 +308,13 @@ int main(int argc, char **argv)
             splash.mensagem(QStringLiteral("Preparando o primeiro uso..."));
             prepararBancoPadrao(shell.vestraIni(), shell.pastaPrograma(),
                                 [&splash](const QString &passo) { splash.mensagem(passo); });
+        }
+        // Report definitions an office has not changed (or removed) come
+        // from the program.
+        try {
+            instalarDefinicoes(shell.pastaPrograma());
+        } catch (const std::exception &e) {
+            shell.GravarLog(kArquivoLog, QStringLiteral("Relatórios"), textoRelatorioErro(e));
         }
         // A database without users (a first start left half way included)
         // asks for its first administrator.

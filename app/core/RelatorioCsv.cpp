@@ -1,5 +1,6 @@
 #include "app/core/RelatorioCsv.h"
 
+#include "platform/db/CachedView.h"
 #include "platform/db/Database.h"
 #include "platform/io/Arquivo.h"
 #include "platform/io/CodePage.h"
@@ -45,6 +46,41 @@ QString valorCsv(const QVariant &valor)
     QString t = textoSimples(valor);
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString valorCsvComoGravado(const QVariant &valor)
+{
+    QString t = textoSimples(valor);
+    if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n'))
+        && !t.contains(QLatin1Char('\r')))
+        return t;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas)
+{
+    if (!visao.isOpen() || visao.isEmpty())
+        return {};
+    QList<int> colunas;
+    QString texto;
+    for (int i = 0; i < visao.fieldCount(); ++i) {
+        if (!visao.fields()[i].isStored() || semColunas.contains(visao.fields()[i].name))
+            continue;
+        colunas << i;
+        texto += visao.fields()[i].name;
+        texto += QLatin1Char(';');
+    }
+    texto += QLatin1String("\r\n");
+    // Read by position, so the view's current row (and its details) stay.
+    for (int linha = 0; linha < visao.recordCount(); ++linha) {
+        for (const int c : std::as_const(colunas)) {
+            texto += valorCsvComoGravado(visao.value(linha, c));
+            texto += QLatin1Char(';');
+        }
+        texto += QLatin1String("\r\n");
+    }
+    return io::paraWindows1252(texto);
 }
 
 QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas)

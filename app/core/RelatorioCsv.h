@@ -17,12 +17,27 @@
 namespace vestra {
 
 class Prompts;
+namespace db {
+class CachedView;
+}
 
 // A value as a report line shows it: its plain text (numbers in the
 // shortest form with the decimal comma, timestamps "dd/mm/aaaa hh:mm:ss",
 // or the date alone at midnight) in double quotes, inner double quotes
 // doubled.
 QString valorCsv(const QVariant &valor);
+
+// A value as a register's export writes it, as stored: its plain text
+// (numbers with the decimal comma, dates "dd/mm/yyyy", empty for null),
+// quoted only when it holds ";", a double quote or a line break (inner
+// double quotes doubled), so such a value keeps its line and column.
+QString valorCsvComoGravado(const QVariant &valor);
+
+// A view's rows as a register's export: the stored columns' names, each
+// followed by ";", then one such line per row from the first (the view's
+// position is kept), in Windows-1252 with CR LF. No row: an empty file.
+// `semColunas` are left out (the program's own bookkeeping).
+QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas = {});
 
 // The whole file: header and lines, in Windows-1252 with CR LF after each line.
 QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas);

@@ -2,6 +2,7 @@
 
 #include "app/ui/AbrirJanela.h"
 #include "platform/db/Database.h"
+#include "processes/ui/AcoesRelatorios.h"
 #include "processes/ui/TfrmAberturaProcesso.h"
 #include "processes/ui/TfrmExcluirProcesso.h"
 
@@ -23,6 +24,7 @@ void telas(Shell &shell, TDM &dm, Camera &camera)
 {
     camera.foto(new TfrmAberturaProcesso(shell, dm), QStringLiteral("Abertura de Processo"));
     camera.foto(new TfrmExcluirProcesso(shell, dm), QStringLiteral("Excluir Processo"));
+    telaPreviaCapa(shell, dm, camera);
 }
 } // namespace
 
@@ -36,6 +38,7 @@ AcoesMenu acoesDeProcessos()
         AbrirJanela(frmExcluirProcesso, QStringLiteral("Excluir Processo"), p.shell(), p.dm());
     });
     a.insert(QStringLiteral("DuplicarProcesso"), [](TfrmPrincipal &p) { duplicarProcesso(p.shell(), p.dm()); });
+    a.insert(acoesDeRelatorios());
     return a;
 }
 
