@@ -354,7 +354,9 @@ Definicao Definicao::deTexto(const QString &texto, const QString &origem)
 {
     Definicao d;
     d.m_origem = origem;
-    const QStringList linhas = texto.split(QLatin1Char('\n'));
+    QStringList linhas = texto.split(QLatin1Char('\n'));
+    if (linhas.size() > 1 && linhas.last().isEmpty())
+        linhas.removeLast(); // the end of the last line
     Parte *atual = nullptr;
     bool corpoVisto = false;
     for (int i = 0; i < linhas.size(); ++i) {

@@ -35,7 +35,11 @@ QString ferramentaPdf(const QString &programa, const QStringList &opcoes, const 
     f.write(pdf);
     f.close();
     QProcess p;
-    p.start(programa, opcoes + QStringList{arquivo, QStringLiteral("-")});
+    QStringList argumentos = opcoes;
+    argumentos << arquivo;
+    if (programa == QLatin1String("pdftotext"))
+        argumentos << QStringLiteral("-"); // to standard output
+    p.start(programa, argumentos);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
