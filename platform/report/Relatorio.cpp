@@ -89,6 +89,35 @@ std::string escaparHtml(const std::string &s)
     return r;
 }
 
+// A text stored without the literals of its edit mask ("99\\.999\\.999\\/9999-99;0;_")
+// shown with them, as the windows show it; a text that does not fill the
+// mask is shown as stored.
+QString comMascara(const QString &texto, const QString &mascaraEdicao)
+{
+    const QStringList partes = mascaraEdicao.split(QLatin1Char(';'));
+    if (partes.size() < 2 || partes[1] != QLatin1String("0"))
+        return texto;
+    const QString &m = partes[0];
+    static const QString posicoes = QStringLiteral("90#LlAaCc");
+    QString r;
+    qsizetype usado = 0;
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const QChar c = m[i];
+        if (c == u'!' || c == u'>' || c == u'<')
+            continue;
+        if (c == u'\\' && i + 1 < m.size()) {
+            r += m[++i];
+        } else if (posicoes.contains(c)) {
+            if (usado >= texto.size())
+                return texto;
+            r += texto[usado++];
+        } else {
+            r += c;
+        }
+    }
+    return usado == texto.size() ? r : texto;
+}
+
 QString textoDoValor(const QVariant &v, const db::FieldDef &campo, const QString &formato)
 {
     if (!v.isValid() || v.isNull())
@@ -116,7 +145,9 @@ QString textoDoValor(const QVariant &v, const db::FieldDef &campo, const QString
             return io::formatarComMascara(v.toDouble(), formato);
         return v.toString();
     default:
-        return v.toString().trimmed().isEmpty() ? QString() : v.toString();
+        if (v.toString().trimmed().isEmpty())
+            return {};
+        return campo.editMask.isEmpty() ? v.toString() : comMascara(v.toString().trimmed(), campo.editMask);
     }
 }
 
@@ -511,7 +542,9 @@ bool Documento::imprimir(QPagedPaintDevice &dispositivo, const std::function<boo
         }
         p.save();
         p.translate(0, d->alturaCabecalho - n * alturaCorpo);
-        d->corpo.drawContents(&p, QRectF(0, n * alturaCorpo, largura, alturaCorpo));
+        // What the layout pushed to the next page starts right at the page's
+        // end: the clip stops short of it.
+        d->corpo.drawContents(&p, QRectF(0, n * alturaCorpo, largura, alturaCorpo - 1));
         p.restore();
         if (!d->rodapes.value(n).isEmpty()) {
             const auto rod = d->documentoDe(d->rodapes[n], largura);

@@ -16,7 +16,8 @@
 //   {{#rvdsX}}...{{/rvdsX}}   one pass per row of source rvdsX
 //   {{CAMPO}}                 the column as shown: numbers by the column's
 //                             display format (decimal comma), dates
-//                             dd/mm/yyyy; null or empty is false in sections
+//                             dd/mm/yyyy, texts with their edit mask's
+//                             literals; null or empty is false in sections
 //   {{CAMPO:#,##0.00}}        a number in the format given (or a date in a
 //                             Qt date format, "dd/MM/yyyy")
 //   {{_numero}} {{#_primeira}} {{#_ultima}}   a row's place in its list

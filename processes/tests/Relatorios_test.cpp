@@ -178,8 +178,41 @@ TEST_F(RelatoriosTest, ConferenciaDaDueComCadaItem)
     ASSERT_EQ(pdfs.size(), 1);
     const QString texto = textoPdf(pdfs[0]);
     for (const char *esperado : {"09011110", "12019000", "47032900", "1.234,56", "2.500,00", "0,50", "3.735,06",
-                                 "1.500,12500", "26BR0001234567", "Soja em grãos", "Conferência da DU-E"})
+                                 "1.500,12500", "26BR000123456-7", "Soja em grãos", "Conferência da DU-E"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+}
+
+TEST_F(RelatoriosTest, ConferenciasDoReEDaDe)
+{
+    sql("insert into PROCESSO_CAPA (COD_PROCESSO, COD_CAPA, NUM_RE, EXP_EXPORTADOR, PAGTOTAL_VALOR_TOTAL, "
+        "PAGTOTAL_PESO_TOTAL) values (1, 1, '261234567001', 'Café Exportadora Ltda', 98765.4, 12000)");
+    sql("insert into PROCESSO_CAPA_ADICAO (COD_PROCESSO, COD_CAPA, COD_ADICAO, NCM, QTDE_ITEM, PT_VALOR_CV) values "
+        "(1, 1, 1, '09011110', 2, 98765.4)");
+    sql("insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, NCM, DESCRICAO, PT_VALOR_CV) "
+        "values (1, 1, 1, 1, '09011110', 'Café arábica tipo 2', 50000)");
+    sql("insert into PROCESSO_CAPA_ITEM (COD_PROCESSO, COD_CAPA, COD_ITEM, ADICAO, NCM, DESCRICAO, PT_VALOR_CV) "
+        "values (1, 1, 2, 1, '09011110', 'Café conilon', 48765.4)");
+    sql("insert into PROCESSO_DDE (COD_PROCESSO, COD_DDE, NUMERO_DDE, NOME_EXPORTADOR, CARGA_PESO_BRUTO_TOTAL) "
+        "values (1, 1, '2260012345', 'Café Exportadora Ltda', 12500.5)");
+    sql("insert into PROCESSO_DDE_VOLUME (COD_PROCESSO, COD_DDE, COD_VOLUME, ESPECIE, QUANTIDADE, MARCACAO) values "
+        "(1, 1, 1, '19', 200, 'CAFE SANTOS')");
+    sql("insert into PROCESSO_DDE_RE (COD_PROCESSO, COD_DDE, COD_RE, NUMERO_RE) values (1, 1, 1, "
+        "'26/1234567-001')");
+    const struct {
+        Conferencia tipo;
+        std::vector<const char *> esperados;
+    } casos[] = {
+        {Conferencia::RE,
+         {"Conferência do RE", "261234567001", "98.765,40", "50.000,00", "48.765,40", "Café conilon", "09011110"}},
+        {Conferencia::DE, {"Conferência da DE", "2260012345", "CAFE SANTOS", "26/1234567-001", "Nenhuma nota"}},
+    };
+    for (const auto &c : casos) {
+        respostas = {QStringLiteral("EXP-0001/26")};
+        ASSERT_TRUE(imprimirConferencia(*dm, servicos(), c.tipo));
+        const QString texto = textoPdf(pdfs.last());
+        for (const char *esperado : c.esperados)
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    }
 }
 
 TEST_F(RelatoriosTest, LeituraDosFilhosDevolveOsCursores)
