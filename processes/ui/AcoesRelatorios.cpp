@@ -7,6 +7,8 @@
 #include "platform/report/Previa.h"
 #include "processes/core/ExportacaoCadastros.h"
 
+#include <QPrintPreviewDialog>
+
 namespace vestra {
 
 ServicosRelatorio servicosRelatorio(Shell &shell)
