@@ -12,6 +12,7 @@
 // transaction and commit per row.
 
 #include "app/core/TDM.h"
+#include "app/ui/Aparencia.h"
 #include "bench/Memory.h"
 #include "testing/TempDatabase.h"
 
@@ -299,6 +300,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Measured as the program runs: its style, language and formats.
+    vestra::configurarAplicacao(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

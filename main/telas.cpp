@@ -68,8 +68,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vestra"));
-    configurarIdioma(app);
+    configurarAplicacao(app);
     if (argc < 2) {
         QTextStream(stderr) << "uso: vestra_telas PASTA\n";
         return 2;

@@ -5,6 +5,7 @@
 #include "testing/TempDatabase.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -78,4 +79,26 @@ TEST_F(GradeNumeros, CellsShowTheRoundingRuleAndEditingKeepsEveryDigit)
     editar(0, QStringLiteral("12,345"));
     EXPECT_DOUBLE_EQ(v->value(0, 1).toDouble(), 12.345);
     v->cancel();
+}
+
+// The headers measure one caption where the stock header measures them all:
+// the room they ask for must be what the stock header would give, also with
+// a caption broken into two lines and with many rows.
+TEST_F(GradeNumeros, HeadersAskForTheRoomOfTheirWidestCaption)
+{
+    for (int i = 3; i <= 120; ++i)
+        c.executeDirect(QStringLiteral("INSERT INTO V VALUES (?, ?)"), {i, i * 1.5});
+    v->close();
+    v->open();
+    ASSERT_EQ(grade.model()->rowCount(), 120);
+    const auto comoQt = [&](Qt::Orientation o) {
+        QHeaderView estoque(o);
+        estoque.setModel(grade.model());
+        return estoque.sizeHint();
+    };
+    EXPECT_EQ(grade.verticalHeader()->sizeHint().width(), comoQt(Qt::Vertical).width());
+    EXPECT_EQ(grade.horizontalHeader()->sizeHint().height(), comoQt(Qt::Horizontal).height());
+    grade.model()->setHeaderData(1, Qt::Horizontal, QStringLiteral("Valor\nem reais"));
+    EXPECT_EQ(grade.horizontalHeader()->sizeHint().height(), comoQt(Qt::Horizontal).height());
+    EXPECT_GT(grade.horizontalHeader()->sizeHint().height(), grade.fontMetrics().height() * 2);
 }

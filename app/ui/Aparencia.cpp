@@ -3,10 +3,13 @@
 #include "platform/io/IniFile.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLibraryInfo>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTranslator>
 
 namespace vestra {
@@ -24,9 +27,70 @@ void configurarIdioma(QApplication &app)
     }
 }
 
+namespace {
+
+// The platform's style, with two frames drawn plainly where the base style
+// is Fusion: a text field's (Fusion strokes an antialiased rounded path) and
+// a group box's (Fusion stretches a picture over it). A page of a hundred
+// fields in fifteen groups spent most of its painting on those two. The
+// colours are Fusion's own.
+class EstiloVestra : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption *opcao, QPainter *p,
+                       const QWidget *widget) const override
+    {
+        if (baseStyle()->name() == QLatin1String("fusion")) {
+            const auto *quadro = qstyleoption_cast<const QStyleOptionFrame *>(opcao);
+            if (elemento == PE_PanelLineEdit && quadro && quadro->lineWidth > 0) {
+                campo(opcao, p);
+                return;
+            }
+            if (elemento == PE_FrameGroupBox) {
+                grupo(opcao, p, qobject_cast<const QGroupBox *>(widget));
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(elemento, opcao, p, widget);
+    }
+
+private:
+    // Lines as filled one-pixel rectangles: the painter's fastest path
+    // (stroking a rectangle costs it some fifty times more).
+    static void contorno(QPainter *p, const QRect &r, const QColor &cor)
+    {
+        p->fillRect(r.left(), r.top(), r.width(), 1, cor);
+        p->fillRect(r.left(), r.bottom(), r.width(), 1, cor);
+        p->fillRect(r.left(), r.top() + 1, 1, r.height() - 2, cor);
+        p->fillRect(r.right(), r.top() + 1, 1, r.height() - 2, cor);
+    }
+
+    static void campo(const QStyleOption *opcao, QPainter *p)
+    {
+        const QRect r = opcao->rect;
+        p->fillRect(r.adjusted(1, 1, -1, -1), opcao->palette.base());
+        const bool foco = opcao->state & State_HasFocus;
+        contorno(p, r,
+                 foco ? opcao->palette.highlight().color().darker(125) : opcao->palette.window().color().darker(140));
+        p->fillRect(r.left() + 2, r.top() + 1, r.width() - 4, 1, QColor(0, 0, 0, 18));
+    }
+
+    // Below the title, as Fusion places it.
+    void grupo(const QStyleOption *opcao, QPainter *p, const QGroupBox *caixa) const
+    {
+        constexpr int margem = 3;
+        const int topo = caixa && !caixa->isCheckable() && caixa->title().isEmpty()
+                             ? margem
+                             : qMax(pixelMetric(PM_ExclusiveIndicatorHeight), opcao->fontMetrics.height()) + margem;
+        contorno(p, opcao->rect.adjusted(0, topo, 0, 0), opcao->palette.window().color().darker(125));
+    }
+};
+
+} // namespace
+
 void configurarAplicacao(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Vestra"));
+    QApplication::setStyle(new EstiloVestra);
     configurarIdioma(app);
 }
 

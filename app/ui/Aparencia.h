@@ -13,7 +13,8 @@ namespace vestra {
 // and the formats of the whole process: "," as decimal separator and dates
 // as dd/mm/yyyy.
 void configurarIdioma(QApplication &app);
-// The program's identity and language. No display name is set: the window
+// The program's identity, language and style (the platform's, with text
+// fields framed cheaply). No display name is set: the window
 // system would append it to every title ("Atenção — Vestra"), and titles are
 // the program's own texts.
 void configurarAplicacao(QApplication &app);

@@ -306,6 +306,47 @@ private:
     bool m_adiado = false;
 };
 
+// The stock header measures the caption of up to 200 sections each time the
+// grid's geometry changes (a model set, a column shown, moved or captioned),
+// and only the largest of them is used. Every caption here is one line in
+// the grid's header font, so one section gives the height of a horizontal
+// header and the last row number the width of a vertical one; a caption
+// broken into lines still counts.
+class CabecalhoGrade : public QHeaderView {
+public:
+    CabecalhoGrade(Qt::Orientation orientacao, QWidget *pai) : QHeaderView(orientacao, pai)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize dica(0, 0);
+        const QAbstractItemModel *m = model();
+        if (!m)
+            return dica;
+        const int n = count();
+        if (orientation() == Qt::Vertical) {
+            for (int i = n - 1; i >= 0; --i)
+                if (!isSectionHidden(i))
+                    return sectionSizeFromContents(i);
+            return dica;
+        }
+        bool primeira = true;
+        for (int i = 0; i < n; ++i) {
+            const int l = logicalIndex(i);
+            if (isSectionHidden(l))
+                continue;
+            if (primeira || m->headerData(l, Qt::Horizontal).toString().contains(QLatin1Char('\n'))) {
+                dica = dica.expandedTo(sectionSizeFromContents(l));
+                primeira = false;
+            }
+        }
+        return dica;
+    }
+};
+
 void legendar(QTableView *grade)
 {
     auto *modelo = qobject_cast<db::ViewModel *>(grade->model());
@@ -418,6 +459,8 @@ void mostrarColunas(QTableView *grade, const QList<QPair<QString, QString>> &col
 
 void ligarGrade(QTableView *grade, db::CachedView &visao, Prompts *prompts)
 {
+    grade->setHorizontalHeader(new CabecalhoGrade(Qt::Horizontal, grade));
+    grade->setVerticalHeader(new CabecalhoGrade(Qt::Vertical, grade));
     auto *modelo = new db::ViewModel(visao, grade);
     grade->setModel(modelo);
     grade->setItemDelegate(new EditorNumeros(grade));

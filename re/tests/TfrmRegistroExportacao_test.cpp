@@ -6,18 +6,21 @@
 
 #include "re/ui/TfrmRegistroExportacao.h"
 
+
 #include "app/core/Shell.h"
 #include "app/core/TDM.h"
+#include "app/ui/CampoLista.h"
 #include "platform/db/CachedView.h"
 #include "re/core/VisoesRe.h"
 #include "testing/ScriptedPrompts.h"
 #include "testing/TempDatabase.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QHeaderView>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -272,23 +275,27 @@ TEST_F(JanelaRe, GerarAdicaoAndSomaFromTheAdditionPages)
 TEST_F(JanelaRe, CoverDescriptionListWritesTheCode)
 {
     digitarReferencia(u"12"_s);
-    auto *lista = achar<QComboBox>(u"dbCapaPaisDesc"_s);
+    auto *lista = achar<CampoLista>(u"dbCapaPaisDesc"_s);
     ASSERT_TRUE(lista);
-    EXPECT_EQ(lista->count(), 0) << "filled when it first drops down";
-    lista->showPopup();
-    lista->hidePopup();
-    const int eua = lista->findText(u"ESTADOS UNIDOS"_s);
-    ASSERT_GE(eua, 0);
+    EXPECT_EQ(lista->lista(), nullptr) << "read when it first drops down";
+    lista->abrirLista();
+    auto *completer = lista->findChild<QCompleter *>();
+    ASSERT_TRUE(completer && completer->popup()->isVisible());
+    completer->popup()->hide();
+    const QModelIndexList achados =
+        lista->lista()->match(lista->lista()->index(0, 0), Qt::DisplayRole, u"ESTADOS UNIDOS"_s, 1, Qt::MatchExactly);
+    ASSERT_EQ(achados.size(), 1);
+    const QModelIndex eua = completer->completionModel()->index(achados.first().row(), 0);
+    const auto escolher = [&] { emit completer->activated(eua); };
 
-    lista->setCurrentIndex(eua);
-    emit lista->activated(eua);
+    escolher();
     EXPECT_EQ(achar<QLineEdit>(u"dbCapaPaisCod"_s)->text(), u""_s) << "browsing: nothing written";
-    EXPECT_EQ(lista->currentText(), u""_s);
+    EXPECT_EQ(lista->text(), u""_s);
 
     clicar(u"btnCapaEditar"_s);
-    emit lista->activated(eua);
+    escolher();
     EXPECT_EQ(achar<QLineEdit>(u"dbCapaPaisCod"_s)->text(), u"249"_s);
-    EXPECT_EQ(lista->currentText(), u"ESTADOS UNIDOS"_s);
+    EXPECT_EQ(lista->text(), u"ESTADOS UNIDOS"_s);
     clicar(u"btnCapaSalvar"_s);
     EXPECT_EQ(dm->conexao().queryValue(u"select PAIS_COD || ':' || PAIS_DESC from PROCESSO_CAPA"_s).toString(),
               u"249:ESTADOS UNIDOS"_s);

@@ -6,6 +6,7 @@
 #include "app/ui/Acao.h"
 #include "app/ui/Acompanhar.h"
 #include "app/ui/BarraRegistro.h"
+#include "app/ui/CampoLista.h"
 #include "app/ui/Campos.h"
 #include "app/ui/Formulario.h"
 #include "app/ui/Grade.h"
@@ -219,55 +220,36 @@ QWidget *TfrmRegistroExportacao::codigoComBusca(QWidget *pai, AlvoRe alvo, const
     return linha(pai, {codigo, b, desc}, 2);
 }
 
-namespace {
-// Filled from its reference view the first time it drops down, so that
-// opening the window reads no list.
-class ListaDescricao : public QComboBox {
-public:
-    ListaDescricao(QWidget *pai, db::CachedView *tabela) : QComboBox(pai), m_tabela(tabela) {}
-
-    void showPopup() override
-    {
-        if (!m_cheia && m_tabela && m_tabela->isOpen()) {
-            m_cheia = true;
-            const QString atual = currentText();
-            const int codigo = m_tabela->fieldIndex(u"CODIGO"_s), desc = m_tabela->fieldIndex(u"DESCRICAO"_s);
-            for (int i = 0; i < m_tabela->recordCount(); ++i)
-                addItem(m_tabela->value(i, desc).toString(), m_tabela->value(i, codigo));
-            setCurrentIndex(findText(atual));
-            setEditText(atual);
-        }
-        QComboBox::showPopup();
-    }
-
-private:
-    db::CachedView *m_tabela;
-    bool m_cheia = false;
-};
-} // namespace
-
 // A cover description: shows the stored text; choosing a row of its list
-// writes the row's code (and the description through the code's rule).
+// (read from the reference view the first time it drops down, so that
+// opening the window reads no list) writes the row's code, and the
+// description through the code's rule.
 QWidget *TfrmRegistroExportacao::listaDescricao(QWidget *pai, const QString &colunaCodigo, const QString &descricao,
                                                 const QString &tabela)
 {
     db::CachedView &v = m_controlador->capa();
-    auto *lista = new ListaDescricao(pai, m_dm.visao(tabela));
+    db::CachedView *referencia = m_dm.visao(tabela);
+    auto *lista = new CampoLista(
+        [referencia] {
+            QList<QPair<QString, QVariant>> linhas;
+            if (!referencia || !referencia->isOpen())
+                return linhas;
+            const int codigo = referencia->fieldIndex(u"CODIGO"_s), desc = referencia->fieldIndex(u"DESCRICAO"_s);
+            linhas.reserve(referencia->recordCount());
+            for (int i = 0; i < referencia->recordCount(); ++i)
+                linhas.append({referencia->value(i, desc).toString(), referencia->value(i, codigo)});
+            return linhas;
+        },
+        pai);
     lista->setObjectName(u"dbCapa"_s + camelo(descricao));
-    lista->setEditable(true);
-    lista->lineEdit()->setReadOnly(true);
-    lista->setInsertPolicy(QComboBox::NoInsert);
-    lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    lista->setMinimumContentsLength(12);
+    lista->setMinimumWidth(lista->fontMetrics().horizontalAdvance(QString(12, u'x')) + 24);
     acompanharLinha(lista, v, [lista, &v, descricao] {
-        const QSignalBlocker bloqueio(lista);
-        lista->setEditText(v.isOpen() && v.currentRow() ? v.text(descricao) : QString());
+        lista->setText(v.isOpen() && v.currentRow() ? v.text(descricao) : QString());
     });
-    connect(lista, &QComboBox::activated, this, [this, lista, colunaCodigo, descricao](int i) {
-        executarAcao(m_shell.prompts(), [&] { m_controlador->descricaoEscolhida(colunaCodigo, lista->itemData(i)); });
+    connect(lista, &CampoLista::escolhido, this, [this, lista, colunaCodigo, descricao](const QVariant &codigo) {
+        executarAcao(m_shell.prompts(), [&] { m_controlador->descricaoEscolhida(colunaCodigo, codigo); });
         const db::CachedView &c = m_controlador->capa();
-        const QSignalBlocker bloqueio(lista);
-        lista->setEditText(c.currentRow() ? c.text(descricao) : QString());
+        lista->setText(c.currentRow() ? c.text(descricao) : QString());
     });
     return lista;
 }
