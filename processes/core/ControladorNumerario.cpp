@@ -133,9 +133,18 @@ bool ControladorNumerario::carregado() const
 bool ControladorNumerario::descarregar()
 {
     CachedView &processo = *m_dm.cdsProcesso;
-    // A line taken by "&Alterar" and not saved keeps its values.
-    if (carregado() && emEdicao(despesas()))
-        despesas().cancel();
+    if (carregado()) {
+        // A line taken by "&Alterar" and not saved keeps its values.
+        if (emEdicao(despesas()))
+            despesas().cancel();
+        // The window asks about a cash advance being typed; whatever still
+        // holds typing here is saved, never dropped with the view.
+        CachedView &n = numerario();
+        if (n.state() == State::Inserting || (n.state() == State::Editing && n.isModified()))
+            n.post();
+        else if (n.state() == State::Editing)
+            n.cancel();
+    }
     if (processo.isOpen() && !processo.close())
         return false;
     m_carregado = false;

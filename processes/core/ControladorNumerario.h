@@ -60,8 +60,9 @@ public:
     QString expandirReferencia(const QString &digitado) const;
     bool carregar(const QString &referencia);
     bool pesquisarProcesso();
-    // Closes the process view (the window saves or drops its typing first);
-    // false when the user chose to stay with pending changes.
+    // Closes the process view; a cash advance still being typed is saved
+    // first (the window asks about it before). False when the user chose to
+    // stay with changes the database refused.
     bool descarregar();
     bool carregado() const;
 

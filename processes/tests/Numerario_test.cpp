@@ -1,7 +1,7 @@
 // The cash-advance rules without the window: the value in reais of a line
 // and the total (after saves, changes and deletes), entries that are not
 // numbers, the import from the DU-E, control numbers that never repeat, the
-// delete question, standard texts, and two workstations adding cash
+// delete question, standard texts kept when the process is left, and two workstations adding cash
 // advances to one process.
 
 #include "app/core/TDM.h"
@@ -209,6 +209,9 @@ TEST_F(NumerarioTest, StandardTextsReplaceOrAppend)
     a->prompts.mensagem(u"Deseja apagar o texto anterior?"_s, BotaoSim);
     ASSERT_TRUE(c().buscarTexto(ControladorNumerario::Texto::Observacao));
     EXPECT_EQ(c().numerario().text(u"OBSERVACAO"_s), u" e mais"_s);
+    // Leaving the process never drops the typing.
+    ASSERT_TRUE(c().descarregar());
+    EXPECT_EQ(banco("select OBSERVACAO from PROCESSO_NUMERARIO").toString(), u" e mais"_s);
 }
 
 // Two workstations with the same process open each add a cash advance: both

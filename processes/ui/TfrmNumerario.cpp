@@ -82,6 +82,7 @@ TfrmNumerario::TfrmNumerario(Shell &shell, TDM &dm, QWidget *parent) : QDialog(p
     connect(c, &ControladorNumerario::caixaHabilitada, this, [this](bool h) {
         m_numerario->setEnabled(h);
         m_despesas->setEnabled(h);
+        m_barra->atualizar(); // inserting waits for a process
         atualizar();
     });
     connect(c, &ControladorNumerario::focarReferencia, this, [this] { m_referencia->setFocus(Qt::OtherFocusReason); });
