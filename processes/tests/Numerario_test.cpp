@@ -215,7 +215,8 @@ TEST_F(NumerarioTest, StandardTextsReplaceOrAppend)
 }
 
 // Two workstations with the same process open each add a cash advance: both
-// are stored, with different keys and control numbers.
+// are stored, with different keys and control numbers. A line changed on one
+// after the other deleted it is refused and kept.
 static void duasEstacoes(const db::ConnectionParams &params)
 {
     criar(params);
@@ -230,6 +231,18 @@ static void duasEstacoes(const db::ConnectionParams &params)
                   .toString(),
               u"1,2"_s);
     EXPECT_DOUBLE_EQ(a.banco(u"select VALOR_TOTAL from PROCESSO_NUMERARIO where COD_NUMERARIO = 2"_s).toDouble(), 20);
+
+    // A deletes B's line; B's change of it is refused and stays for
+    // correction, the total showing what B's lines hold.
+    ASSERT_TRUE(a.c->carregar(u"EXP0007/24"_s));
+    ASSERT_TRUE(a.c->numerario().locate(u"COD_NUMERARIO"_s, 2));
+    a.c->excluirDespesa();
+    ASSERT_TRUE(b.c->alterarDespesa());
+    EXPECT_THROW(b.c->salvarDespesa({{}, {}, {}, {}, u"3"_s, u"10"_s}), db::WriteBackError);
+    EXPECT_EQ(b.c->despesas().recordCount(), 1);
+    EXPECT_DOUBLE_EQ(b.c->despesas().value(u"VALOR_REAL"_s).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(b.c->numerario().value(u"VALOR_TOTAL"_s).toDouble(), 30);
+    EXPECT_EQ(a.banco(u"select count(*) from PROCESSO_NUMERARIO_DESPESA"_s).toInt(), 0);
 }
 
 TEST(NumerarioEstacoes, TwoWorkstationsEmbedded)
