@@ -2,6 +2,7 @@
 
 #include "schema/CatalogoDue.h"
 #include "schema/CatalogoDe.h"
+#include "schema/CatalogoProcessos.h"
 #include "schema/CatalogoRe.h"
 #include "schema/ColunasCatalogo.h"
 
@@ -434,7 +435,8 @@ QVector<TabelaDef> build()
 
 const QVector<TabelaDef> &catalogo()
 {
-    static const QVector<TabelaDef> tabelas = build() + tabelasDue() + tabelasRe() + tabelasDe();
+    static const QVector<TabelaDef> tabelas = build() + tabelasDue() + tabelasRe() + tabelasDe()
+                                                 + tabelasProcessos();
     return tabelas;
 }
 

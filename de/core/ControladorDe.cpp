@@ -170,6 +170,12 @@ QStringList chavesCsv(const QByteArray &conteudo)
 ControladorDe::ControladorDe(TDM &dm, Prompts &prompts, Pesquisador pesquisar, QObject *parent)
     : QObject(parent), m_dm(dm), m_prompts(prompts), m_pesquisar(std::move(pesquisar))
 {
+    // The follow-up's current row under the loaded process; its view is the
+    // process registers' and is found by name, so the DE links none of them.
+    m_acompanhamento = [&dm](const QString &coluna) {
+        const CachedView *f = dm.visao(u"cdsProcesso_FollowUp"_s);
+        return f && f->isOpen() && f->currentRow() ? f->text(coluna) : QString();
+    };
 }
 
 ControladorDe::~ControladorDe()
