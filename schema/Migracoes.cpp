@@ -37,6 +37,7 @@ const char *const kScripts[] = {
     ":/schema/sql/011_re.sql",
     ":/schema/sql/012_re_rateio_dividido.sql",
     ":/schema/sql/013_de.sql",
+    ":/schema/sql/016_r_csv.sql",
 };
 
 QString lerScript(const char *path)
