@@ -83,6 +83,22 @@ TEST(ListaColunasCsv, ValuesAsTextQuotedOnlyWhenTheyWouldSplitTheLine)
         EXPECT_EQ(campoCsv(c.valor), QString::fromUtf8(c.texto)) << c.texto;
 }
 
+TEST(ListaColunasCsv, FieldsPerEntryOfTheManySources)
+{
+    const QStringList colProcesso{QStringLiteral("REFERENCIA")}, colDe{QStringLiteral("NUMERO_DDE")},
+        colCapa{QStringLiteral("NUM_RE")}, colFollowUp{QStringLiteral("ETD"), QStringLiteral("SITUACAO")};
+    const QVariantList processo{QStringLiteral("EXP0012/24")}, de{QStringLiteral("21012345678")};
+    const QList<QVariantList> followUps{{QStringLiteral("15/03/2024"), QVariant()},
+                                        {QStringLiteral("20/03/2024"), QStringLiteral("Agdo Embarque; navio")}};
+    FontesLinhaDe fontes{{&colProcesso, {&processo, 1}}, {&colDe, {&de, 1}}, {&colCapa, {}}, {&colFollowUp, {}}};
+    const QList<ItemCsv> itens = lerListaColunas(QStringLiteral("P.REFERENCIA;R.NUM_RE;F.ETD;f.situacao;D.NUMERO_DDE"));
+    // No cover and no entry: one empty field each.
+    EXPECT_EQ(linhaListaColunas(itens, fontes), QStringLiteral("EXP0012/24;;;;21012345678"));
+    fontes.followUps.linhas = followUps;
+    EXPECT_EQ(linhaListaColunas(itens, fontes),
+              QStringLiteral("EXP0012/24;;15/03/2024;20/03/2024;;\"Agdo Embarque; navio\";21012345678"));
+}
+
 TEST(CsvReDe, TheItemsReNumber)
 {
     const struct {

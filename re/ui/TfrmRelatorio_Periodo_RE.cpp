@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace vestra::re {
 
