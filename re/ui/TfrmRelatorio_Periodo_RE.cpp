@@ -9,6 +9,7 @@
 #include "re/core/RelatorioPeriodoRe.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
