@@ -167,11 +167,17 @@ void imprimirRazao()
                 r <= 2.0 ? "met" : "MISSED", programa, cru);
 }
 
-template <class F>
-void medir(benchmark::State &state, std::vector<double> &tempos, F &&corpo)
+// The ratio line once, when the run ends.
+void imprimirAoFim()
 {
     static const bool registrado = std::atexit(imprimirRazao) == 0;
     (void)registrado;
+}
+
+template <class F>
+void medir(benchmark::State &state, std::vector<double> &tempos, F &&corpo)
+{
+    imprimirAoFim();
     const auto inicio = std::chrono::steady_clock::now();
     std::int64_t n = 0;
     for (auto _ : state) {
