@@ -143,6 +143,14 @@ QVector<TabelaDef> tabelasDe()
         col("NUMERO", T, 50),
         col("DESCRICAO", T, 150),
     }});
+
+    // The column lists of the CSV reports (the DE period report's among
+    // them); read and written by statements, no view of their own.
+    t.append(TabelaDef{u"R_CSV"_s, QString(), {u"CODIGO"_s}, {
+        chave("CODIGO"),
+        col("MODELO", T, 50),
+        col("DESCRICAO", T, 8000),
+    }});
     return t;
 }
 

@@ -38,6 +38,7 @@ const char *const kScripts[] = {
     ":/schema/sql/012_re_rateio_dividido.sql",
     ":/schema/sql/013_de.sql",
     ":/schema/sql/014_followup_numerario.sql",
+    ":/schema/sql/015_r_csv.sql",
 };
 
 QString lerScript(const char *path)

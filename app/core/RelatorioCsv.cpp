@@ -13,9 +13,7 @@
 
 namespace vestra {
 
-namespace {
-
-QString textoSimples(const QVariant &v)
+QString textoCsv(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return {};
@@ -39,23 +37,28 @@ QString textoSimples(const QVariant &v)
     }
 }
 
-} // namespace
+namespace {
 
-QString valorCsv(const QVariant &valor)
+QString entreAspas(QString t)
 {
-    QString t = textoSimples(valor);
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-QString valorCsvComoGravado(const QVariant &valor)
+} // namespace
+
+QString valorCsv(const QVariant &valor)
 {
-    QString t = textoSimples(valor);
-    if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n'))
-        && !t.contains(QLatin1Char('\r')))
-        return t;
-    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
+    return entreAspas(textoCsv(valor));
+}
+
+QString campoCsv(const QVariant &valor)
+{
+    QString t = textoCsv(valor);
+    for (const QChar c : std::as_const(t))
+        if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return entreAspas(std::move(t));
+    return t;
 }
 
 QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas)
@@ -75,7 +78,7 @@ QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas
     // Read by position, so the view's current row (and its details) stay.
     for (int linha = 0; linha < visao.recordCount(); ++linha) {
         for (const int c : std::as_const(colunas)) {
-            texto += valorCsvComoGravado(visao.value(linha, c));
+            texto += campoCsv(visao.value(linha, c));
             texto += QLatin1Char(';');
         }
         texto += QLatin1String("\r\n");
@@ -83,20 +86,33 @@ QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas
     return io::paraWindows1252(texto);
 }
 
-QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas)
+MesPeriodo mesAnterior(const QDate &hoje)
+{
+    const QDate primeiro(hoje.year(), hoje.month(), 1);
+    return {primeiro.addMonths(-1), primeiro.addDays(-1)};
+}
+
+QByteArray linhasCsv(const QStringList &linhas)
 {
     QString texto;
-    qsizetype tamanho = cabecalho.size() + 2;
+    qsizetype tamanho = 0;
     for (const QString &l : linhas)
         tamanho += l.size() + 2;
     texto.reserve(tamanho);
-    texto += cabecalho;
-    texto += QLatin1String("\r\n");
     for (const QString &l : linhas) {
         texto += l;
         texto += QLatin1String("\r\n");
     }
     return io::paraWindows1252(texto);
+}
+
+QByteArray conteudoCsv(const QString &cabecalho, const QStringList &linhas)
+{
+    QStringList todas;
+    todas.reserve(linhas.size() + 1);
+    todas << cabecalho;
+    todas += linhas;
+    return linhasCsv(todas);
 }
 
 QString nomeArquivoPeriodo(const QDate &hoje)
@@ -119,11 +135,16 @@ std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conte
 std::optional<QString> salvarCsvPeriodo(Prompts &prompts, const Clock &relogio, const QString &pastaInicial,
                                         const QByteArray &conteudo)
 {
+    return salvarCsv(prompts, pastaInicial, nomeArquivoPeriodo(relogio.today()), conteudo);
+}
+
+std::optional<QString> salvarCsv(Prompts &prompts, const QString &pastaInicial, const QString &nome,
+                                 const QByteArray &conteudo)
+{
     QString pasta = pastaInicial;
     if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/')))
         pasta += QLatin1Char('/');
-    const QString escolhido = prompts.salvarArquivo(QStringLiteral("Salvar arquivo CSV"),
-                                                    pasta + nomeArquivoPeriodo(relogio.today()),
+    const QString escolhido = prompts.salvarArquivo(QStringLiteral("Salvar arquivo CSV"), pasta + nome,
                                                     QStringLiteral("Arquivo CSV (*.csv)"));
     if (escolhido.isEmpty())
         return std::nullopt;

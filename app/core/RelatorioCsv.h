@@ -21,20 +21,27 @@ namespace db {
 class CachedView;
 }
 
-// A value as a report line shows it: its plain text (numbers in the
-// shortest form with the decimal comma, timestamps "dd/mm/aaaa hh:mm:ss",
-// or the date alone at midnight) in double quotes, inner double quotes
-// doubled.
+// A value's plain text in a CSV file: numbers in the shortest form with the
+// decimal comma, dates "dd/mm/aaaa", timestamps "dd/mm/aaaa hh:mm:ss" (the
+// date alone at midnight), null as nothing.
+QString textoCsv(const QVariant &valor);
+// That text in double quotes, inner double quotes doubled (the period
+// reports that quote every field).
 QString valorCsv(const QVariant &valor);
+// That text as it stands, quoted as valorCsv only when it holds ";", a
+// double quote or a line break, so a field never splits the line.
+QString campoCsv(const QVariant &valor);
 
-// A value as a register's export writes it, as stored: its plain text
-// (numbers with the decimal comma, dates "dd/mm/yyyy", empty for null),
-// quoted only when it holds ";", a double quote or a line break (inner
-// double quotes doubled), so such a value keeps its line and column.
-QString valorCsvComoGravado(const QVariant &valor);
+// The dates a period window proposes: the whole month before `hoje`.
+struct MesPeriodo {
+    QDate inicio;
+    QDate fim;
+};
+MesPeriodo mesAnterior(const QDate &hoje);
 
 // A view's rows as a register's export: the stored columns' names, each
-// followed by ";", then one such line per row from the first (the view's
+// followed by ";", then one such line per row (each value as campoCsv
+// writes it) from the first (the view's
 // position is kept), in Windows-1252 with CR LF. No row: an empty file.
 // `semColunas` are left out (the program's own bookkeeping).
 QByteArray conteudoCsvVisao(db::CachedView &visao, const QStringList &semColunas = {});
@@ -47,6 +54,9 @@ QString nomeArquivoPeriodo(const QDate &hoje);
 // The chosen name with ".csv" appended unless it already ends in exactly ".csv".
 QString comExtensaoCsv(const QString &escolhido);
 
+// The file's text in Windows-1252: each line followed by CR LF.
+QByteArray linhasCsv(const QStringList &linhas);
+
 // Writes through a temporary file in the target folder renamed into place;
 // the reason on failure (and no file left behind).
 std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conteudo);
@@ -56,5 +66,8 @@ std::optional<QString> gravarCsv(const QString &caminho, const QByteArray &conte
 // cancelled the dialog; a failed write throws with its reason.
 std::optional<QString> salvarCsvPeriodo(Prompts &prompts, const Clock &relogio, const QString &pastaInicial,
                                         const QByteArray &conteudo);
+// The same dialog proposing `nome` in `pastaInicial`.
+std::optional<QString> salvarCsv(Prompts &prompts, const QString &pastaInicial, const QString &nome,
+                                 const QByteArray &conteudo);
 
 } // namespace vestra

@@ -3,6 +3,7 @@
 #include "app/core/TDM.h"
 #include "app/ui/AbrirJanela.h"
 #include "de/ui/TfrmDE.h"
+#include "de/ui/TfrmRelatorio_Periodo_DE.h"
 #include "platform/db/Database.h"
 
 #include <QTabWidget>
@@ -47,6 +48,8 @@ void telas(Shell &shell, TDM &dm, Camera &camera)
         camera.instantaneo(janela, QStringLiteral("frmDE_%1").arg(i));
     }
     janela->hide();
+    dono.reset();
+    camera.foto(new de::TfrmRelatorio_Periodo_DE(shell, dm), QStringLiteral("Relatório - Período DE"));
 }
 
 } // namespace
@@ -58,6 +61,9 @@ Subsistema subsistemaDe()
     s.acoes.insert(QStringLiteral("Cadastrar4"), [](TfrmPrincipal &p) {
         AbrirJanela(frmDE, QStringLiteral("Declaração de Despacho (DE)"), p.shell(), p.dm());
     });
+    s.acoes.insert(QStringLiteral("Porperodo2"),
+                   [](TfrmPrincipal &p) { de::abrirRelatorioPeriodoDe(p.shell(), p.dm()); });
+    s.acoes.insert(QStringLiteral("REDE1"), [](TfrmPrincipal &p) { de::gerarCsvReDe(p.shell(), p.dm()); });
     s.linhasExemplo = &linhasExemplo;
     s.telas = &telas;
     return s;

@@ -65,12 +65,6 @@ EscolhaPeriodoRe &escolhaPeriodoRe(TDM &dm)
     return dm.parte<EscolhaPeriodoRe>();
 }
 
-MesPeriodo mesAnterior(const QDate &hoje)
-{
-    const QDate primeiro(hoje.year(), hoje.month(), 1);
-    return {primeiro.addMonths(-1), primeiro.addDays(-1)};
-}
-
 QList<CapaPeriodoRe> lerCapasPeriodo(db::Connection &conexao, const FiltroPeriodoRe &filtro)
 {
     QList<CapaPeriodoRe> capas;

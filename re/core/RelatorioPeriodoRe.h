@@ -50,13 +50,6 @@ struct EscolhaPeriodoRe {
 };
 EscolhaPeriodoRe &escolhaPeriodoRe(TDM &dm);
 
-// The dates the window proposes: the whole month before `hoje`.
-struct MesPeriodo {
-    QDate inicio;
-    QDate fim;
-};
-MesPeriodo mesAnterior(const QDate &hoje);
-
 // One cover with what its line shows, as the database gives it.
 struct CapaPeriodoRe {
     QVariant referencia, refCliente;    // of the process

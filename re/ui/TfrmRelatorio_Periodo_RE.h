@@ -6,14 +6,9 @@
 // whenever their option is selected.
 
 #include "app/core/Pesquisa.h"
+#include "app/ui/FormularioPeriodo.h"
 
 #include <QDialog>
-
-class QButtonGroup;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace vestra {
 
@@ -38,12 +33,7 @@ private:
     Shell &m_shell;
     TDM &m_dm;
     Pesquisador m_pesquisador;
-    QLineEdit *m_dataInicial, *m_dataFinal;
-    QButtonGroup *m_opcoes, *m_ordem;
-    QLabel *m_rotulo;
-    QLineEdit *m_escolhido;
-    QPushButton *m_pesquisar;
-    QCheckBox *m_registrado;
+    FormularioPeriodo m_f;
 };
 
 // Opens the window modally through the launcher.
